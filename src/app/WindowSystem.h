@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every question, notice, file dialog and shell call of the program goes
+// through here, so tests can answer them and read back what was shown.
+class WindowSystem {
+public:
+    enum class Buttons { YesNo, YesNoCancel, Ok };
+    enum class Answer { Yes, No, Cancel, Ok };
+
+    struct SaveOptions {
+        QString title;
+        QString proposedFileName;
+    };
+
+    virtual ~WindowSystem() = default;
+
+    // A question or notice with a Russian text, a short caption and no icon.
+    virtual Answer messageBox(const QString& text, const QString& caption, Buttons buttons) = 0;
+    // The plain notice with an OK button, captioned with the application title.
+    virtual void information(const QString& text) = 0;
+    // The error box: stop icon, OK, titled with the application title.
+    virtual void error(const QString& text) = 0;
+    // One picture file, or an empty string when cancelled.
+    virtual QString openPicture() = 0;
+    // A file path, or an empty string when cancelled.
+    virtual QString saveFile(const SaveOptions& options) = 0;
+    // The shell's open action on a path or address; the result is not examined.
+    virtual void shellOpen(const QString& target) = 0;
+
+    // The parent that modal boxes centre on (the main window once it exists).
+    void setDialogParent(QWidget* parent) { m_parent = parent; }
+    QWidget* dialogParent() const { return m_parent; }
+
+private:
+    QWidget* m_parent = nullptr;
+};
+
+// The application title, shown on notices and the error box.
+inline constexpr const char* kApplicationTitle = "Kleima";

@@ -1,0 +1,605 @@
+#include "Query.h"
+
+#include "Connection.h"
+#include "DbError.h"
+#include "JetTranslator.h"
+
+#include <QDateTime>
+#include <sqlite3.h>
+
+namespace {
+
+QString engineError(sqlite3* db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+// Finalizes a statement when the scope ends, whatever happens in between.
+struct StatementGuard {
+    sqlite3_stmt* stmt;
+    ~StatementGuard() { sqlite3_finalize(stmt); }
+};
+
+Query::FieldKind kindOf(const char* declaredType)
+{
+    if (!declaredType)
+        return Query::FieldKind::Other;
+    const QByteArray t = QByteArray(declaredType).toUpper();
+    if (t.startsWith("INT"))
+        return Query::FieldKind::Integer;
+    if (t.startsWith("BOOL") || t == "BIT" || t == "YESNO")
+        return Query::FieldKind::Boolean;
+    if (t.startsWith("DATE") || t.startsWith("TIME"))
+        return Query::FieldKind::DateTime;
+    if (t == "TEXT" || t == "MEMO" || t == "LONGTEXT" || t == "CLOB")
+        return Query::FieldKind::Memo;
+    if (t.contains("CHAR") || t.startsWith("STRING"))
+        return Query::FieldKind::Text;
+    if (t == "BLOB" || t.contains("BINARY") || t == "IMAGE" || t == "OLEOBJECT")
+        return Query::FieldKind::Binary;
+    if (t.startsWith("REAL") || t.startsWith("DOUBLE") || t.startsWith("FLOAT") || t.startsWith("NUMERIC"))
+        return Query::FieldKind::Float;
+    return Query::FieldKind::Other;
+}
+
+QVariant readColumn(sqlite3_stmt* stmt, int column, Query::FieldKind kind)
+{
+    switch (sqlite3_column_type(stmt, column)) {
+    case SQLITE_NULL:
+        return {};
+    case SQLITE_INTEGER: {
+        const qlonglong v = sqlite3_column_int64(stmt, column);
+        if (kind == Query::FieldKind::Boolean)
+            return QVariant(v != 0);
+        return QVariant(v);
+    }
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                          sqlite3_column_bytes(stmt, column)));
+    default: {
+        const void* data = sqlite3_column_blob(stmt, column);
+        const int size = sqlite3_column_bytes(stmt, column);
+        return QVariant(data ? QByteArray(static_cast<const char*>(data), size) : QByteArray(""));
+    }
+    }
+}
+
+QString quoted(const QString& name)
+{
+    return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// Locate's exact match: numbers by value, everything else by its exact text.
+bool valuesEqual(const QVariant& cell, const QVariant& value)
+{
+    if (cell.isNull() || value.isNull())
+        return cell.isNull() && value.isNull();
+    const int type = cell.typeId();
+    if (type == QMetaType::LongLong || type == QMetaType::Double || type == QMetaType::Bool) {
+        bool ok = false;
+        const double v = value.toDouble(&ok);
+        return ok && v == cell.toDouble();
+    }
+    return cell.toString() == value.toString();
+}
+
+} // namespace
+
+Query::Query(Connection& connection, const QString& initialSql, QObject* parent)
+    : QObject(parent), m_connection(connection)
+{
+    if (!initialSql.isEmpty())
+        setSql(initialSql);
+}
+
+Query::~Query() = default;
+
+void Query::clearSql()
+{
+    m_lines.clear();
+    markTextChanged();
+}
+
+void Query::addSql(const QString& line)
+{
+    m_lines.push_back(line);
+    markTextChanged();
+}
+
+void Query::setSql(const QString& wholeText)
+{
+    QString text = wholeText;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_lines = text.split(QLatin1Char('\n'));
+    if (m_lines.size() > 1 && m_lines.last().isEmpty())
+        m_lines.removeLast();
+    markTextChanged();
+}
+
+QString Query::sqlText() const
+{
+    QString text;
+    for (const QString& line : m_lines)
+        text += line + QLatin1String("\r\n");
+    return text;
+}
+
+void Query::markTextChanged()
+{
+    m_textDirty = true;
+}
+
+// Parameters are recreated, unbound, only when the text really changed, so
+// closing and reopening (or rebuilding the same text) keeps bound values.
+void Query::syncParameters()
+{
+    if (!m_textDirty)
+        return;
+    m_textDirty = false;
+    const QString text = sqlText();
+    if (text == m_parsedText)
+        return;
+    m_parsedText = text;
+    m_paramNames = jetParameterNames(text);
+    m_paramValues = QVector<QVariant>(m_paramNames.size());
+    m_paramBound = QVector<bool>(m_paramNames.size(), false);
+}
+
+QStringList Query::parameterNames() const
+{
+    const_cast<Query*>(this)->syncParameters();
+    return m_paramNames;
+}
+
+int Query::findParameter(const QString& name) const
+{
+    for (int i = 0; i < m_paramNames.size(); ++i)
+        if (m_paramNames[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool Query::hasParameter(const QString& name) const
+{
+    const_cast<Query*>(this)->syncParameters();
+    return findParameter(name) >= 0;
+}
+
+void Query::setParameter(const QString& name, const QVariant& value)
+{
+    syncParameters();
+    const int index = findParameter(name);
+    if (index < 0)
+        throw DbError(QStringLiteral("Параметр '%1' не найден в запросе.").arg(name));
+    m_paramValues[index] = value;
+    m_paramBound[index] = true;
+}
+
+QVariant Query::parameter(const QString& name) const
+{
+    const_cast<Query*>(this)->syncParameters();
+    const int index = findParameter(name);
+    return index < 0 ? QVariant() : m_paramValues[index];
+}
+
+sqlite3_stmt* Query::prepare(const QString& sql) const
+{
+    sqlite3* db = m_connection.handle();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        const QString message = engineError(db);
+        sqlite3_finalize(stmt);
+        throw DbError(message);
+    }
+    if (!stmt)
+        throw DbError(QStringLiteral("Пустой запрос."));
+    return stmt;
+}
+
+void Query::bindAll(sqlite3_stmt* stmt) const
+{
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char* rawName = sqlite3_bind_parameter_name(stmt, i);
+        const QString name = rawName ? QString::fromUtf8(rawName + 1) : QString();
+        const int index = findParameter(name);
+        if (index < 0 || !m_paramBound[index])
+            throw DbError(QStringLiteral("Не задано значение параметра '%1'.").arg(name));
+        const QVariant& v = m_paramValues[index];
+        int rc = SQLITE_OK;
+        if (v.isNull() && v.typeId() != QMetaType::QByteArray && v.typeId() != QMetaType::QString) {
+            rc = sqlite3_bind_null(stmt, i);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int(stmt, i, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::ULongLong:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Long:
+                rc = sqlite3_bind_int64(stmt, i, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, i, v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = v.toByteArray();
+                // An empty photograph is an empty value, not NULL.
+                rc = bytes.isEmpty() ? sqlite3_bind_zeroblob(stmt, i, 0)
+                                     : sqlite3_bind_blob64(stmt, i, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                                           SQLITE_TRANSIENT);
+                break;
+            }
+            case QMetaType::QDateTime:
+                rc = sqlite3_bind_text(stmt, i,
+                                       v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(),
+                                       -1, SQLITE_TRANSIENT);
+                break;
+            default: {
+                const QByteArray text = v.toString().toUtf8();
+                rc = sqlite3_bind_text64(stmt, i, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                         SQLITE_UTF8);
+                break;
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw DbError(engineError(m_connection.handle()));
+    }
+}
+
+void Query::open()
+{
+    if (m_open)
+        return;
+    syncParameters();
+    const QString sql = translateJetSql(sqlText());
+    sqlite3* db = m_connection.handle();
+
+    // First learn the result's columns, their types and where binary ones come from.
+    QStringList names;
+    QVector<FieldKind> kinds;
+    QHash<int, LazyBlob> lazy;
+    QString runSql = sql;
+    {
+        StatementGuard probe{prepare(sql)};
+        const int columns = sqlite3_column_count(probe.stmt);
+        for (int c = 0; c < columns; ++c) {
+            names.push_back(QString::fromUtf8(sqlite3_column_name(probe.stmt, c)));
+            kinds.push_back(kindOf(sqlite3_column_decltype(probe.stmt, c)));
+        }
+        // Binary columns are read on demand: the select list gets NULL in their
+        // place and, where no key of their row is selected, a hidden key column.
+        QVector<SqlSpan> terms;
+        QHash<QString, int> hiddenKeyOf; // table -> hidden column index
+        QStringList extraColumns;
+        bool rewritable = selectListTerms(sql, &terms);
+        int starTerms = 0;
+        for (const SqlSpan& t : terms)
+            starTerms += t.star ? 1 : 0;
+        if (rewritable && starTerms > 1)
+            rewritable = false;
+        QVector<int> termOfColumn;
+        if (rewritable) {
+            const int starWidth = columns - (int(terms.size()) - starTerms);
+            if (starWidth < (starTerms ? 1 : 0) || (!starTerms && columns != terms.size()))
+                rewritable = false;
+            for (int t = 0; rewritable && t < terms.size(); ++t)
+                for (int k = 0; k < (terms[t].star ? starWidth : 1); ++k)
+                    termOfColumn.push_back(t);
+        }
+        QVector<QString> replacement(terms.size());
+        for (int c = 0; rewritable && c < columns; ++c) {
+            if (kinds[c] != FieldKind::Binary)
+                continue;
+            const char* table = sqlite3_column_table_name(probe.stmt, c);
+            const char* origin = sqlite3_column_origin_name(probe.stmt, c);
+            if (!table || !origin) {
+                rewritable = false;
+                break;
+            }
+            LazyBlob blob{QString::fromUtf8(table), QString::fromUtf8(origin), -1};
+            for (int k = 0; k < columns; ++k) {
+                const char* kt = sqlite3_column_table_name(probe.stmt, k);
+                const char* ko = sqlite3_column_origin_name(probe.stmt, k);
+                int primaryKey = 0;
+                if (kt && ko && blob.table == QString::fromUtf8(kt) &&
+                    sqlite3_table_column_metadata(db, nullptr, kt, ko, nullptr, nullptr, nullptr, &primaryKey,
+                                                  nullptr) == SQLITE_OK &&
+                    primaryKey && kinds[k] == FieldKind::Integer) {
+                    blob.keyColumn = k;
+                    break;
+                }
+            }
+            if (blob.keyColumn < 0) {
+                auto it = hiddenKeyOf.find(blob.table);
+                if (it == hiddenKeyOf.end()) {
+                    it = hiddenKeyOf.insert(blob.table, columns + int(extraColumns.size()));
+                    extraColumns.push_back(quoted(blob.table) + QLatin1String(".rowid"));
+                }
+                blob.keyColumn = it.value();
+            }
+            lazy.insert(c, blob);
+        }
+        if (rewritable && !lazy.isEmpty()) {
+            // Rebuild the select list term by term; a star term is spelt out.
+            QStringList parts;
+            for (int t = 0; t < terms.size(); ++t) {
+                QStringList columnsOfTerm;
+                bool touched = false;
+                for (int c = 0; c < columns; ++c) {
+                    if (termOfColumn[c] != t)
+                        continue;
+                    if (lazy.contains(c)) {
+                        columnsOfTerm.push_back(QStringLiteral("NULL"));
+                        touched = true;
+                    } else if (terms[t].star) {
+                        const char* table = sqlite3_column_table_name(probe.stmt, c);
+                        const char* origin = sqlite3_column_origin_name(probe.stmt, c);
+                        if (!table || !origin) {
+                            rewritable = false;
+                            break;
+                        }
+                        columnsOfTerm.push_back(quoted(QString::fromUtf8(table)) + QLatin1Char('.') +
+                                                quoted(QString::fromUtf8(origin)));
+                    } else {
+                        columnsOfTerm.push_back(sql.mid(terms[t].begin, terms[t].end - terms[t].begin).trimmed());
+                    }
+                }
+                if (!touched && !terms[t].star)
+                    columnsOfTerm = QStringList{sql.mid(terms[t].begin, terms[t].end - terms[t].begin).trimmed()};
+                parts.push_back(columnsOfTerm.join(QLatin1String(", ")));
+            }
+            parts += extraColumns;
+            if (rewritable)
+                runSql = sql.left(terms.first().begin) + QLatin1Char(' ') + parts.join(QLatin1String(", ")) +
+                         QLatin1Char(' ') + sql.mid(terms.last().end);
+        }
+        if (!rewritable)
+            lazy.clear();
+    }
+
+    QVector<QVector<QVariant>> rows;
+    auto runStatement = [&](const QString& text) {
+        rows.clear();
+        StatementGuard run{prepare(text)};
+        bindAll(run.stmt);
+        const int total = sqlite3_column_count(run.stmt);
+        for (;;) {
+            const int rc = sqlite3_step(run.stmt);
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                throw DbError(engineError(db));
+            QVector<QVariant> row(total);
+            for (int c = 0; c < total; ++c)
+                row[c] = c < kinds.size() ? (lazy.contains(c) ? QVariant() : readColumn(run.stmt, c, kinds[c]))
+                                          : readColumn(run.stmt, c, FieldKind::Integer);
+            rows.push_back(std::move(row));
+        }
+    };
+    if (runSql != sql) {
+        try {
+            runStatement(runSql);
+        } catch (const DbError&) {
+            // The spelt-out list did not prepare (an alias, say): read everything.
+            lazy.clear();
+            runStatement(sql);
+        }
+    } else {
+        runStatement(sql);
+    }
+
+    m_fieldNames = names;
+    m_fieldKinds = kinds;
+    m_fieldByName.clear();
+    for (int c = 0; c < names.size(); ++c) {
+        const QString key = names[c].toLower();
+        if (!m_fieldByName.contains(key))
+            m_fieldByName.insert(key, c);
+    }
+    m_rows = std::move(rows);
+    m_lazyBlobs = lazy;
+    m_open = true;
+    m_row = m_rows.isEmpty() ? -1 : 0;
+    m_eof = m_rows.isEmpty();
+    m_bof = true;
+    emit opened();
+    emit currentRowChanged(m_row);
+}
+
+void Query::close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_rows.clear();
+    m_lazyBlobs.clear();
+    m_row = -1;
+    m_eof = m_bof = true;
+    emit closed();
+}
+
+void Query::execSql()
+{
+    syncParameters();
+    const QString sql = translateJetSql(sqlText());
+    StatementGuard run{prepare(sql)};
+    bindAll(run.stmt);
+    int rc;
+    while ((rc = sqlite3_step(run.stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        throw DbError(engineError(m_connection.handle()));
+}
+
+void Query::setRowInternal(int row, bool eof, bool bof)
+{
+    m_eof = eof;
+    m_bof = bof;
+    if (row != m_row) {
+        m_row = row;
+        emit currentRowChanged(m_row);
+    }
+}
+
+void Query::first()
+{
+    throwIfClosed();
+    setRowInternal(m_rows.isEmpty() ? -1 : 0, m_rows.isEmpty(), true);
+}
+
+void Query::next()
+{
+    throwIfClosed();
+    if (m_row >= 0 && m_row + 1 < m_rows.size())
+        setRowInternal(m_row + 1, false, false);
+    else
+        setRowInternal(m_row, true, m_rows.isEmpty());
+}
+
+void Query::prior()
+{
+    throwIfClosed();
+    if (m_row > 0)
+        setRowInternal(m_row - 1, false, false);
+    else
+        setRowInternal(m_row, m_rows.isEmpty(), true);
+}
+
+void Query::last()
+{
+    throwIfClosed();
+    setRowInternal(int(m_rows.size()) - 1, m_rows.isEmpty(), m_rows.size() <= 1);
+}
+
+int Query::recordCount() const
+{
+    return m_open ? int(m_rows.size()) : 0;
+}
+
+void Query::setCurrentRow(int row)
+{
+    if (!m_open || m_rows.isEmpty())
+        return;
+    row = qBound(0, row, int(m_rows.size()) - 1);
+    setRowInternal(row, false, false);
+}
+
+bool Query::locate(const QString& field, const QVariant& value)
+{
+    throwIfClosed();
+    const int column = fieldIndex(field);
+    if (column < 0)
+        throw DbError(QStringLiteral("Поле '%1' не найдено.").arg(field));
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (valuesEqual(valueAt(r, column), value)) {
+            setRowInternal(r, false, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+int Query::fieldCount() const
+{
+    return int(m_fieldNames.size());
+}
+
+QString Query::fieldName(int column) const
+{
+    return m_fieldNames.value(column);
+}
+
+int Query::fieldIndex(const QString& name) const
+{
+    return m_fieldByName.value(name.toLower(), -1);
+}
+
+Query::FieldKind Query::fieldKind(int column) const
+{
+    return m_fieldKinds.value(column, FieldKind::Other);
+}
+
+bool Query::isLongField(const QString& name) const
+{
+    const FieldKind kind = fieldKind(fieldIndex(name));
+    return kind == FieldKind::Memo || kind == FieldKind::Binary;
+}
+
+void Query::throwIfClosed() const
+{
+    if (!m_open)
+        throw DbError(QStringLiteral("Операция невозможна: набор данных закрыт."));
+}
+
+QVariant Query::value(const QString& field) const
+{
+    throwIfClosed();
+    const int column = fieldIndex(field);
+    if (column < 0)
+        throw DbError(QStringLiteral("Поле '%1' не найдено.").arg(field));
+    if (m_row < 0)
+        return {};
+    return valueAt(m_row, column);
+}
+
+QVariant Query::valueAt(int row, int column) const
+{
+    if (!m_open || row < 0 || row >= m_rows.size() || column < 0 || column >= m_fieldNames.size())
+        return {};
+    const auto lazy = m_lazyBlobs.constFind(column);
+    if (lazy == m_lazyBlobs.constEnd())
+        return m_rows[row][column];
+    return readLazyBlob(row, column);
+}
+
+QVariant Query::readLazyBlob(int row, int column) const
+{
+    const LazyBlob& blob = m_lazyBlobs[column];
+    const QVariant key = m_rows[row].value(blob.keyColumn);
+    if (key.isNull())
+        return {};
+    StatementGuard read{prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
+                                    .arg(quoted(blob.column), quoted(blob.table)))};
+    sqlite3_bind_int64(read.stmt, 1, key.toLongLong());
+    const int rc = sqlite3_step(read.stmt);
+    if (rc == SQLITE_DONE)
+        return {}; // the source row has gone since the snapshot
+    if (rc != SQLITE_ROW)
+        throw DbError(engineError(m_connection.handle()));
+    if (sqlite3_column_type(read.stmt, 0) == SQLITE_NULL)
+        return {};
+    const void* data = sqlite3_column_blob(read.stmt, 0);
+    const int size = sqlite3_column_bytes(read.stmt, 0);
+    return QVariant(data ? QByteArray(static_cast<const char*>(data), size) : QByteArray(""));
+}
+
+void Command::execute()
+{
+    const QString sql = translateJetSql(m_text);
+    sqlite3* db = m_connection.handle();
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        const QString message = engineError(db);
+        sqlite3_finalize(stmt);
+        throw DbError(message);
+    }
+    StatementGuard guard{stmt};
+    if (!stmt)
+        return;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE)
+        throw DbError(engineError(db));
+}

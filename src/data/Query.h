@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+class Connection;
+struct sqlite3_stmt;
+
+// A statement with named parameters and, once opened, a static snapshot of its
+// rows with a current row. Keeps the behaviour the program relies on:
+//  - the statement is a list of lines, sent joined by CR LF;
+//  - changing the text recreates one unbound parameter per :NAME; closing
+//    keeps the text and the bound values;
+//  - opening an open query does nothing (it keeps its rows);
+//  - fields are found by name without regard to case; reading a field of a
+//    closed query is an error, of an empty snapshot gives null;
+//  - long binary columns are not held in the snapshot: they are read when
+//    asked for, through the key of their source row.
+class Query : public QObject {
+    Q_OBJECT
+public:
+    enum class FieldKind { Integer, Float, Text, Memo, Boolean, DateTime, Binary, Other };
+
+    explicit Query(Connection& connection, const QString& initialSql = {}, QObject* parent = nullptr);
+    ~Query() override;
+
+    Connection& connection() const { return m_connection; }
+
+    // Statement text.
+    void clearSql();
+    void addSql(const QString& line);
+    void setSql(const QString& wholeText); // replaces the lines; the text is split at line breaks
+    QStringList sqlLines() const { return m_lines; }
+    QString sqlText() const; // each line followed by CR LF
+
+    // Parameters of the current text, in order of first appearance.
+    QStringList parameterNames() const;
+    bool hasParameter(const QString& name) const;
+    // Binds a value: null QVariant -> NULL, bool -> 0/1, integers, double,
+    // QString -> text, QByteArray -> blob (an empty array is an empty blob, not NULL).
+    // A name the statement lacks throws DbError.
+    void setParameter(const QString& name, const QVariant& value);
+    QVariant parameter(const QString& name) const;
+
+    // Running.
+    void open();     // a select; snapshot of its rows; current row the first
+    void close();    // keeps text and bound values
+    void execSql();  // a statement without rows
+    bool isOpen() const { return m_open; }
+
+    // Navigation.
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    void first();
+    void next();
+    void prior();
+    void last();
+    int recordCount() const;
+    int currentRow() const { return m_row; } // -1 when there is no row
+    void setCurrentRow(int row);             // clamps; used by bound views
+    // Moves to the first row whose field equals value exactly; leaves the
+    // current row unchanged and returns false when none does.
+    bool locate(const QString& field, const QVariant& value);
+
+    // Fields of the snapshot (hidden key columns are not fields).
+    int fieldCount() const;
+    QString fieldName(int column) const;
+    int fieldIndex(const QString& name) const; // -1 when unknown
+    FieldKind fieldKind(int column) const;
+    bool isLongField(const QString& name) const; // memo or binary
+
+    // Current row. Unknown field or closed query throws DbError; a query
+    // without a current row gives null.
+    QVariant value(const QString& field) const;
+    QVariant valueAt(int row, int column) const;
+
+signals:
+    void opened();
+    void closed();
+    void currentRowChanged(int row);
+
+private:
+    struct LazyBlob {
+        QString table;
+        QString column;
+        int keyColumn = -1; // snapshot column holding the source row's key
+    };
+
+    void markTextChanged();
+    void syncParameters();
+    int findParameter(const QString& name) const;
+    sqlite3_stmt* prepare(const QString& sql) const;
+    void bindAll(sqlite3_stmt* stmt) const;
+    void throwIfClosed() const;
+    QVariant readLazyBlob(int row, int column) const;
+    void setRowInternal(int row, bool eof, bool bof);
+
+    Connection& m_connection;
+    QStringList m_lines;
+    QString m_parsedText;
+    bool m_textDirty = true;
+    QStringList m_paramNames;
+    QVector<QVariant> m_paramValues;
+    QVector<bool> m_paramBound;
+
+    bool m_open = false;
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_row = -1;
+    QStringList m_fieldNames;              // visible fields
+    QVector<FieldKind> m_fieldKinds;
+    QHash<QString, int> m_fieldByName;     // lower-case name -> first index
+    QVector<QVector<QVariant>> m_rows;     // visible fields, then hidden keys
+    QHash<int, LazyBlob> m_lazyBlobs;      // visible column -> how to read it
+};
+
+// A statement that returns no rows, run at once.
+class Command {
+public:
+    explicit Command(Connection& connection) : m_connection(connection) {}
+    void setCommandText(const QString& sql) { m_text = sql; }
+    QString commandText() const { return m_text; }
+    void execute();
+
+private:
+    Connection& m_connection;
+    QString m_text;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class Connection;
+
+// Names of the catalogue file and its tables.
+inline constexpr const char* kDatabaseFileName = "kilnmarksdb.mdb";
+
+// Creates the six empty tables (and their link indexes) on an open connection.
+void createCatalogueSchema(Connection& connection);
+
+// Creates a new, empty catalogue file at path (which must not exist yet).
+void createEmptyCatalogue(const QString& path);

@@ -1,0 +1,350 @@
+#include "DataFixture.h"
+#include "DbError.h"
+#include "Query.h"
+
+#include <QFile>
+
+class TestQuery : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DataFixture> db;
+
+    void addStamp(int id, int zavod, const QString& text)
+    {
+        db->exec(QStringLiteral("insert into Kleima (idKleimo,lnkZavod,tText) values (%1,%2,'%3')")
+                     .arg(id)
+                     .arg(zavod)
+                     .arg(text));
+        db->exec(QStringLiteral("insert into ItemsCol (lnkKleimo,tInCol,tDubl) values (%1,1,0)").arg(id));
+    }
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<DataFixture>();
+        db->exec("insert into Zavod (idZavod,tLName,tFName,tMName) values (1,'Баженов','Иван','Петрович')");
+        addStamp(1, 1, "А");
+        addStamp(2, 1, "Б");
+        addStamp(3, 1, "В");
+    }
+    void cleanup() { db.reset(); }
+
+    void navigatesSnapshot()
+    {
+        Query q(db->connection, "select * from Kleima order by idKleimo");
+        q.open();
+        QCOMPARE(q.recordCount(), 3);
+        QVERIFY(q.bof());
+        QVERIFY(!q.eof());
+        QCOMPARE(q.value("tText").toString(), QString("А"));
+        q.next();
+        q.next();
+        QCOMPARE(q.value("TTEXT").toString(), QString("В"));
+        q.next(); // stepping past the end keeps the last row
+        QVERIFY(q.eof());
+        QCOMPARE(q.value("tText").toString(), QString("В"));
+        q.prior();
+        QVERIFY(!q.eof());
+        QCOMPARE(q.value("tText").toString(), QString("Б"));
+        q.first();
+        QCOMPARE(q.currentRow(), 0);
+        q.last();
+        QCOMPARE(q.value("idKleimo").toInt(), 3);
+        QVERIFY(!q.eof());
+    }
+
+    void emptySnapshotReadsNull()
+    {
+        Query q(db->connection, "select * from Kleima where idKleimo=99");
+        q.open();
+        QVERIFY(q.eof());
+        QVERIFY(q.bof());
+        QCOMPARE(q.recordCount(), 0);
+        QVERIFY(q.value("tText").isNull());
+        q.next();
+        QVERIFY(q.eof());
+    }
+
+    void closedQueryAndUnknownFieldsAreErrors()
+    {
+        Query q(db->connection, "select * from Kleima");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.value("tText"));
+        q.open();
+        QVERIFY_THROWS_EXCEPTION(DbError, q.value("noSuchField"));
+        q.close();
+        QVERIFY_THROWS_EXCEPTION(DbError, q.value("tText"));
+        QCOMPARE(q.recordCount(), 0);
+    }
+
+    void openingAnOpenQueryKeepsItsRows()
+    {
+        Query q(db->connection, "select * from Kleima");
+        q.open();
+        q.next();
+        addStamp(4, 1, "Г");
+        q.open();
+        QCOMPARE(q.recordCount(), 3);
+        QCOMPARE(q.currentRow(), 1);
+        q.close();
+        q.open();
+        QCOMPARE(q.recordCount(), 4);
+    }
+
+    void parametersFollowTheText()
+    {
+        Query q(db->connection);
+        q.addSql("select * from Zavod where");
+        q.addSql(" tLName= :LNAME ");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.open()); // unbound
+        QVERIFY_THROWS_EXCEPTION(DbError, q.setParameter("NOPE", 1));
+        q.setParameter("lname", "Баженов"); // names without regard to case
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+
+        // Closing keeps text and value; rebuilding the same text keeps the value too.
+        q.close();
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        q.close();
+        q.clearSql();
+        q.addSql("select * from Zavod where");
+        q.addSql(" tLName= :LNAME ");
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+
+        // Another text recreates its parameters unbound.
+        q.close();
+        q.setSql("select * from Zavod where tFName=:LNAME");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.open());
+    }
+
+    void bindsValuesByType()
+    {
+        Query q(db->connection);
+        q.setSql("insert into ItemsCol (lnkKleimo,tInCol,tDubl,tOwner,mComment) values (:k,:inCol,:dubl,:owner,:memo)");
+        q.setParameter("k", 42);
+        q.setParameter("inCol", true);
+        q.setParameter("dubl", false);
+        q.setParameter("owner", QString());
+        q.setParameter("memo", "a\r\nb");
+        q.execSql();
+        QCOMPARE(db->scalar("select tInCol from ItemsCol where lnkKleimo=42"), QVariant(1LL));
+        QCOMPARE(db->scalar("select typeof(tInCol) from ItemsCol where lnkKleimo=42"), QVariant("integer"));
+        QCOMPARE(db->scalar("select tDubl from ItemsCol where lnkKleimo=42"), QVariant(0LL));
+        QCOMPARE(db->scalar("select typeof(tOwner) from ItemsCol where lnkKleimo=42"), QVariant("text"));
+        QCOMPARE(db->scalar("select mComment from ItemsCol where lnkKleimo=42"), QVariant("a\r\nb"));
+
+        Query read(db->connection, "select tInCol, tDubl from ItemsCol where lnkKleimo=42");
+        read.open();
+        QCOMPARE(read.value("tInCol"), QVariant(true));
+        QCOMPARE(read.value("tDubl"), QVariant(false));
+    }
+
+    void longBinaryIsReadOnDemand()
+    {
+        const QByteArray first = makeJpeg(40, 30);
+        db->setPhoto(1, first);
+        db->setPhoto(2, QByteArray(""));
+
+        Query list(db->connection);
+        list.setSql("SELECT Kleima.lnkZavod,Kleima.idKleimo,Kleima.tText,Kleima.tPhoto,ItemsCol.idItem\r\n"
+                    "FROM (ItemsCol left join Kleima on Kleima.idKleimo=ItemsCol.lnkKleimo)\r\n"
+                    "left join Zavod on Kleima.lnkZavod=Zavod.idZavod where 0=0");
+        list.open();
+        QCOMPARE(list.fieldCount(), 5);
+        QCOMPARE(list.value("tPhoto").toByteArray(), first);
+
+        // The snapshot holds no photograph: a later change shows, a deleted row reads null.
+        const QByteArray second = makeJpeg(20, 20);
+        db->setPhoto(1, second);
+        QCOMPARE(list.value("tPhoto").toByteArray(), second);
+        list.next();
+        QVERIFY(!list.value("tPhoto").isNull()); // empty, not null
+        QCOMPARE(list.value("tPhoto").toByteArray().size(), 0);
+        list.next();
+        QVERIFY(list.value("tPhoto").isNull());
+        db->exec("delete from Kleima where idKleimo=1");
+        list.first();
+        QVERIFY(list.value("tPhoto").isNull());
+        QCOMPARE(list.value("tText").toString(), QString("А"));
+    }
+
+    void binaryWithoutSelectedKeyUsesHiddenKey_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("fields");
+        QTest::newRow("report") << "select ItemsCol.idItem,Zavod.tLName,Kleima.tPhoto,Kleima.tText FROM (ItemsCol "
+                                   "left join Kleima on ItemsCol.lnkKleimo=Kleima.idKleimo) left join Zavod on "
+                                   "kleima.lnkZavod=Zavod.idZavod"
+                                << 4;
+        QTest::newRow("star") << "select * from kleima where lnkZavod=1 order by idKleimo" << 6;
+        QTest::newRow("alias falls back to reading at once") << "select k.tPhoto, k.tText from Kleima k" << 2;
+    }
+
+    void binaryWithoutSelectedKeyUsesHiddenKey()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, fields);
+        const QByteArray photo = makeJpeg(16, 16);
+        db->setPhoto(1, photo);
+        Query q(db->connection, sql);
+        q.open();
+        QCOMPARE(q.fieldCount(), fields);
+        QCOMPARE(q.recordCount(), 3);
+        QVERIFY(q.locate("tText", "А"));
+        QCOMPARE(q.value("tPhoto").toByteArray(), photo);
+    }
+
+    void locatesExactly()
+    {
+        Query q(db->connection, "select * from Kleima order by idKleimo");
+        q.open();
+        QVERIFY(q.locate("idKleimo", 3));
+        QCOMPARE(q.currentRow(), 2);
+        QVERIFY(!q.locate("idKleimo", 9));
+        QCOMPARE(q.currentRow(), 2);
+        QVERIFY(q.locate("IDKLEIMO", QString("2")));
+        QCOMPARE(q.currentRow(), 1);
+        QVERIFY(!q.locate("tText", "а")); // exact: letter case counts
+    }
+
+    void textComparesWithoutCase()
+    {
+        db->exec("insert into sprStrana (tStrana) values ('Россия'), ('Ёмкость'), ('Жмудь'), ('Ельня'), ('ежи')");
+        Query q(db->connection, " select idStrana from sprStrana where tStrana=:IDVALUE");
+        q.setParameter("IDVALUE", "РОССИЯ");
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        q.close();
+        q.setParameter("IDVALUE", "Россия "); // nothing trimmed
+        q.open();
+        QCOMPARE(q.recordCount(), 0);
+
+        Query sorted(db->connection, "select tStrana from sprStrana order by tStrana asc");
+        sorted.open();
+        QStringList names;
+        for (sorted.first(); !sorted.eof(); sorted.next())
+            names << sorted.value("tStrana").toString();
+        QCOMPARE(names, QStringList({"ежи", "Ельня", "Ёмкость", "Жмудь", "Россия"}));
+    }
+
+    void statisticsGroupWithoutCase()
+    {
+        db->exec("insert into Zavod (idZavod,lnkGubernia,tLName,tFName,tMName) values "
+                 "(2,1,'Иванов','Иван','Иванович'), (3,2,'иванов','иван','иванович'), (4,2,'Петров',' ',' ')");
+        db->exec("insert into sprGubernia (idGubernia,tGubernia) values (1,'Тверская'), (2,'ТВЕРСКАЯ')");
+        addStamp(10, 2, "x");
+        addStamp(11, 3, "y");
+        addStamp(12, 4, "z");
+        Query perOwner(db->connection);
+        perOwner.addSql("SELECT count(Kleima.idkleimo)as tCnt, (Zavod.tLname + ' '+Zavod.tFname+' '+Zavod.tMname) as "
+                        "tZavod");
+        perOwner.addSql("FROM Kleima LEFT JOIN zavod ON Kleima.lnkZavod=zavod.idZavod group by (Zavod.tLname + ' "
+                        "'+Zavod.tFname+' '+Zavod.tMname) ;");
+        perOwner.open();
+        QMap<QString, int> counts;
+        for (perOwner.first(); !perOwner.eof(); perOwner.next())
+            counts[perOwner.value("tZavod").toString().toLower()] = perOwner.value("tCnt").toInt();
+        QCOMPARE(counts.value("иванов иван иванович"), 2);
+        QCOMPARE(counts.value("баженов иван петрович"), 3);
+        QCOMPARE(counts.value("петров    "), 1); // stored blanks stay in the name
+        QCOMPARE(perOwner.recordCount(), 3);
+
+        Query perProvince(db->connection);
+        perProvince.addSql("SELECT count(Kleima.idkleimo)as tCnt, sprGubernia.tGubernia");
+        perProvince.addSql("FROM (Kleima LEFT JOIN zavod ON Kleima.lnkZavod=zavod.idZavod) LEFT JOIN sprGubernia ON "
+                           "sprGubernia.idGubernia=zavod.lnkGubernia group by sprGubernia.tGubernia ;");
+        perProvince.open();
+        QCOMPARE(perProvince.recordCount(), 2); // no province (3 stamps) and Тверская (3)
+    }
+
+    void nullConcatenationStaysNull()
+    {
+        db->exec("insert into Zavod (idZavod,tLName,tFName) values (5,'Орлов','Пётр')");
+        Query q(db->connection, "select (tLName+' '+tFName+' '+tMName)as tOwner from Zavod where idZavod=5");
+        q.open();
+        QVERIFY(q.value("tOwner").isNull());
+    }
+
+    void engineErrorsReachTheCaller()
+    {
+        Query q(db->connection, "select * from NoSuchTable");
+        try {
+            q.open();
+            QFAIL("no error");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains("no such table"), qPrintable(e.message()));
+        }
+        QVERIFY(!q.isOpen());
+        Command c(db->connection);
+        c.setCommandText("delete * from Nothing where 0=0");
+        QVERIFY_THROWS_EXCEPTION(DbError, c.execute());
+    }
+
+    void transactionIsAllOrNothing()
+    {
+        Command c(db->connection);
+        try {
+            Transaction outer(db->connection);
+            c.setCommandText("delete * from ItemsCol where lnkKleimo=1");
+            c.execute();
+            {
+                Transaction inner(db->connection); // operations nest
+                c.setCommandText("delete * from Kleima where idKleimo=1");
+                c.execute();
+                inner.commit();
+            }
+            c.setCommandText("delete * from Missing where idKleimo=1");
+            c.execute();
+            outer.commit();
+        } catch (const DbError&) {
+        }
+        QCOMPARE(db->scalar("select count(*) from Kleima"), QVariant(3LL));
+        QCOMPARE(db->scalar("select count(*) from ItemsCol"), QVariant(3LL));
+
+        {
+            Transaction t(db->connection);
+            c.setCommandText("delete * from Kleima where idKleimo=1");
+            c.execute();
+            t.commit();
+        }
+        QCOMPARE(db->scalar("select count(*) from Kleima"), QVariant(2LL));
+    }
+
+    void keysGrowAndAreNeverReused()
+    {
+        db->exec("delete from Kleima where idKleimo=3");
+        db->exec("insert into Kleima (tText) values ('new')");
+        QCOMPARE(db->scalar("select max(idKleimo) from Kleima"), QVariant(4LL));
+    }
+
+    void connectionRefusesMissingOrForeignFiles()
+    {
+        Connection missing;
+        missing.setConnectionString("Driver={Microsoft Access Driver (*.mdb)};DBQ=" + db->dir.path() +
+                                    "/none/kilnmarksdb.mdb;");
+        try {
+            missing.open();
+            QFAIL("opened a missing file");
+        } catch (const DbError& e) {
+            QVERIFY(e.message().contains("none/kilnmarksdb.mdb"));
+        }
+        const QString text = db->dir.filePath("text.mdb");
+        QFile f(text);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("this is not a database, just some text that is long enough to matter\n");
+        f.close();
+        Connection foreign;
+        foreign.setDefaultDatabase(text);
+        try {
+            foreign.open();
+            QFAIL("opened a text file");
+        } catch (const DbError& e) {
+            QVERIFY2(e.message().contains("not a database"), qPrintable(e.message()));
+        }
+        QVERIFY(!foreign.isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQuery)
+#include "tst_query.moc"
