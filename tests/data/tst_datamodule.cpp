@@ -1,0 +1,321 @@
+#include "DataFixture.h"
+#include "DataModule.h"
+#include "DbError.h"
+
+#include <QBuffer>
+#include <QFile>
+
+namespace {
+
+struct PlainMemo : MemoHolder {
+    QString text;
+    QString memoText() const override { return text; }
+    void setMemoText(const QString& crlfText) override { text = crlfText; }
+};
+
+QByteArray pngBytes()
+{
+    QImage image(30, 20, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+class TestDataModule : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DataFixture> db;
+    std::unique_ptr<TMyData> data;
+
+    void openStrip()
+    {
+        data->ADOZavodKleima.close();
+        data->ADOZavodKleima.setSql("select * from kleima where lnkZavod=1 order by idKleimo");
+        data->ADOZavodKleima.open();
+    }
+
+private slots:
+    void init()
+    {
+        db = std::make_unique<DataFixture>();
+        data = std::make_unique<TMyData>();
+        data->ADOConnection.setConnectionString("Driver={Microsoft Access Driver (*.mdb)};DBQ=" + db->path + ";");
+        data->ADOConnection.setDefaultDatabase(db->path);
+        data->ADOConnection.open();
+        db->exec("insert into Zavod (idZavod,tLName,tFName,tMName,tAddress,mComment) "
+                 "values (1,'Баженов',NULL,' ','ул. Кирпичная, 1','строка1\rстрока2\nстрока3\r\n')");
+        db->exec("insert into Kleima (idKleimo,lnkZavod,tText) values (1,1,'Б.')");
+        db->exec("insert into ItemsCol (idItem,lnkKleimo,tInCol,tDubl,mComment) values (1,1,1,NULL,NULL)");
+    }
+    void cleanup()
+    {
+        data.reset();
+        db.reset();
+    }
+
+    void buildsStatementsByteForByte_data()
+    {
+        QTest::addColumn<bool>("insert");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<QString>("tail");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("insert record")
+            << true << "ItemsCol" << "lnkKleimo,tDubl,tInCol,tOwner,mComment" << ""
+            << "insert into ItemsCol (lnkKleimo,tDubl,tInCol,tOwner,mComment) VALUES "
+               "(:lnkKleimo,:tDubl,:tInCol,:tOwner,:mComment)";
+        QTest::newRow("insert one field") << true << "sprstrana" << "tStrana" << ""
+                                          << "insert into sprstrana (tStrana) VALUES (:tStrana)";
+        QTest::newRow("insert stamp") << true << "Kleima" << "lnkZavod,tText,tPhoto" << ""
+                                      << "insert into Kleima (lnkZavod,tText,tPhoto) VALUES (:lnkZavod,:tText,:tPhoto)";
+        QTest::newRow("update stamp")
+            << false << "Kleima" << "lnkZavod,tText,tPhoto" << "where idKleimo=:idKleimo"
+            << "update Kleima set  lnkZavod=:lnkZavod ,tText=:tText ,tPhoto=:tPhoto  where idKleimo=:idKleimo";
+        QTest::newRow("update record with key in text")
+            << false << "ItemsCol" << "lnkKleimo,tDubl,tInCol,tOwner,mComment" << "where idItem=17"
+            << "update ItemsCol set  lnkKleimo=:lnkKleimo ,tDubl=:tDubl ,tInCol=:tInCol ,tOwner=:tOwner "
+               ",mComment=:mComment  where idItem=17";
+        QTest::newRow("update, tail with leading blank")
+            << false << "sprstrana" << "tStrana" << " where idStrana=:IDStrana"
+            << "update sprstrana set  tStrana=:tStrana   where idStrana=:IDStrana";
+        QTest::newRow("insert factory")
+            << true << "Zavod" << "lnkStrana,lnkGubernia,lnkGorod,tAddress,tLName,tFName,tMName,mComment,tCode,dtCreated"
+            << ""
+            << "insert into Zavod (lnkStrana,lnkGubernia,lnkGorod,tAddress,tLName,tFName,tMName,mComment,tCode,"
+               "dtCreated) VALUES (:lnkStrana,:lnkGubernia,:lnkGorod,:tAddress,:tLName,:tFName,:tMName,:mComment,"
+               ":tCode,:dtCreated)";
+    }
+
+    void buildsStatementsByteForByte()
+    {
+        QFETCH(bool, insert);
+        QFETCH(QString, table);
+        QFETCH(QString, fields);
+        QFETCH(QString, tail);
+        QFETCH(QString, expected);
+        QCOMPARE(insert ? TMyData::MakeInsertSql(table, fields, tail) : TMyData::MakeUpdateSql(table, fields, tail),
+                 expected);
+    }
+
+    void updateWithDoubledBlanksRuns()
+    {
+        data->ADOQuery.close();
+        data->ADOQuery.setSql(TMyData::MakeUpdateSql("Kleima", "lnkZavod,tText", "where idKleimo=:idKleimo"));
+        data->SetParamInteger(data->ADOQuery, "lnkZavod", 7);
+        data->SetParamString(data->ADOQuery, "tText", "");
+        data->SetParamInteger(data->ADOQuery, "idKleimo", 1);
+        data->ADOQuery.execSql();
+        QCOMPARE(db->scalar("select lnkZavod from Kleima where idKleimo=1"), QVariant(7LL));
+        QCOMPARE(db->scalar("select typeof(tText) from Kleima where idKleimo=1"), QVariant("text"));
+    }
+
+    void spaceIfEmpty()
+    {
+        QCOMPARE(TMyData::SpaceIfEmpty(""), QString(" "));
+        QCOMPARE(TMyData::SpaceIfEmpty(QString()), QString(" "));
+        QCOMPARE(TMyData::SpaceIfEmpty("  x "), QString("  x "));
+    }
+
+    void missingParameterIsAnError()
+    {
+        data->ADOQuery.setSql("select * from Zavod where idZavod=:idZavod");
+        PlainMemo memo;
+        OffscreenPicture picture;
+        QVERIFY_THROWS_EXCEPTION(DbError, data->SetParamString(data->ADOQuery, "tLName", "x"));
+        QVERIFY_THROWS_EXCEPTION(DbError, data->SetParamInteger(data->ADOQuery, "id", 1));
+        QVERIFY_THROWS_EXCEPTION(DbError, data->SetParamVariant(data->ADOQuery, "x", true));
+        QVERIFY_THROWS_EXCEPTION(DbError, data->SetParamDateTime("dt", 1.0));
+        QVERIFY_THROWS_EXCEPTION(DbError, data->SetParamMemo(data->ADOQuery, "m", memo));
+        QVERIFY_THROWS_EXCEPTION(DbError, data->SetParamPhoto(data->ADOQuery, "p", picture));
+        data->SetParamInteger(data->ADOQuery, "IDZAVOD", 1);
+        data->ADOQuery.open();
+        QCOMPARE(data->ADOQuery.recordCount(), 1);
+    }
+
+    void readsFieldsWithTheNullRules()
+    {
+        data->ADOZavod.open();
+        QCOMPARE(data->GetFieldText(data->ADOZavod, "tLName"), QString("Баженов"));
+        QCOMPARE(data->GetFieldText(data->ADOZavod, "tFName"), QString(""));
+        QCOMPARE(data->GetFieldText(data->ADOZavod, "tMName"), QString(" "));
+        QCOMPARE(data->GetFieldText(data->ADOZavod, "idZavod"), QString("1"));
+        QCOMPARE(data->GetFieldValue(data->ADOZavod, "idZavod").toInt(), 1);
+        const QVariant nullValue = data->GetFieldValue(data->ADOZavod, "lnkStrana");
+        QCOMPARE(nullValue.typeId(), int(QMetaType::QString));
+        QCOMPARE(nullValue.toString(), QString(""));
+        QCOMPARE(nullValue.toInt(), 0);
+        QVERIFY_THROWS_EXCEPTION(DbError, data->GetFieldText(data->ADOZavod, "nothing"));
+
+        data->ADOKleima.open();
+        QCOMPARE(data->GetFieldText(data->ADOKleima, "tInCol"), QString("True"));
+        QCOMPARE(data->GetFieldValue(data->ADOKleima, "tInCol"), QVariant(true));
+        QCOMPARE(data->GetFieldText(data->ADOKleima, "tDubl"), QString(""));
+        QVERIFY(!data->GetFieldValue(data->ADOKleima, "tDubl").toBool());
+
+        data->ADOZavodKleima.close();
+        data->ADOZavodKleima.setSql("select * from kleima where lnkZavod=99");
+        data->ADOZavodKleima.open();
+        QCOMPARE(data->GetFieldText(data->ADOZavodKleima, "tText"), QString(""));
+        QCOMPARE(data->GetFieldValue(data->ADOZavodKleima, "idKleimo").toString(), QString(""));
+        data->ADOZavodKleima.close();
+        QVERIFY_THROWS_EXCEPTION(DbError, data->GetFieldText(data->ADOZavodKleima, "tText"));
+    }
+
+    void memoMovesWithCrLf()
+    {
+        data->ADOZavod.open();
+        PlainMemo memo;
+        data->LoadMemo(data->ADOZavod, "mComment", memo);
+        QCOMPARE(memo.text, QString("строка1\r\nстрока2\r\nстрока3\r\n"));
+        QCOMPARE(data->GetBlobStream(data->ADOZavod, "mComment"), QString("строка1\rстрока2\nстрока3\r\n").toUtf8());
+
+        data->ADOKleima.open();
+        data->LoadMemo(data->ADOKleima, "mComment", memo);
+        QCOMPARE(memo.text, QString(""));
+
+        // Written as shown, CR LF between lines, nothing added; an empty edit is empty text.
+        const QStringList texts{"одна\nдве", "конец\n", "", "a\r\nb"};
+        const QStringList stored{"одна\r\nдве", "конец\r\n", "", "a\r\nb"};
+        for (int i = 0; i < texts.size(); ++i) {
+            memo.text = texts[i];
+            data->ADOQuery.close();
+            data->ADOQuery.setSql("update ItemsCol set mComment=:mComment where idItem=1");
+            data->SetParamMemo(data->ADOQuery, "mComment", memo);
+            data->ADOQuery.execSql();
+            QCOMPARE(db->scalar("select mComment from ItemsCol where idItem=1"), QVariant(stored[i]));
+        }
+        QCOMPARE(db->scalar("select typeof(mComment) from ItemsCol where idItem=1"), QVariant("text"));
+    }
+
+    void photographsKeepTheirBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("decodable");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("jpeg") << makeJpeg(64, 48) << true << QSize(64, 48);
+        QTest::newRow("png by content") << pngBytes() << true << QSize(30, 20);
+        QTest::newRow("not a picture") << QByteArray("\xff\xd8garbage that only starts like a jpeg", 39) << false
+                                       << QSize();
+        QTest::newRow("empty") << QByteArray("") << false << QSize();
+    }
+
+    // Loading keeps the stored bytes in the control; saving writes them back
+    // unchanged, also when they cannot be shown.
+    void photographsKeepTheirBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, decodable);
+        QFETCH(QSize, size);
+        db->setPhoto(1, bytes);
+        openStrip();
+        OffscreenPicture image;
+        if (decodable || bytes.isEmpty())
+            data->LoadPhoto(data->ADOZavodKleima, "tPhoto", image);
+        else
+            QVERIFY_THROWS_EXCEPTION(PhotoError, data->LoadPhoto(data->ADOZavodKleima, "tPhoto", image));
+        QCOMPARE(image.picture().bytes(), bytes);
+        QCOMPARE(image.picture().isDecodable(), decodable);
+        if (decodable) {
+            QCOMPARE(image.picture().size(), size);
+            QCOMPARE(image.picture().decode().size(), size);
+        }
+
+        data->ADOQuery.close();
+        data->ADOQuery.setSql(TMyData::MakeUpdateSql("Kleima", "tText,tPhoto", "where idKleimo=:idKleimo"));
+        data->SetParamString(data->ADOQuery, "tText", "новый текст");
+        data->SetParamPhoto(data->ADOQuery, "tPhoto", image);
+        data->SetParamInteger(data->ADOQuery, "idKleimo", 1);
+        data->ADOQuery.execSql();
+        QCOMPARE(db->scalar("select tPhoto from Kleima where idKleimo=1").toByteArray(), bytes);
+        QCOMPARE(db->scalar("select typeof(tPhoto) from Kleima where idKleimo=1"), QVariant("blob"));
+    }
+
+    void nullPhotographAndEmptyControl()
+    {
+        openStrip();
+        OffscreenPicture image;
+        data->LoadPhoto(data->ADOZavodKleima, "tPhoto", image); // null column
+        QVERIFY(image.picture().isEmpty());
+        QVERIFY(!image.picture().isNull());
+
+        OffscreenPicture never; // a control that was never given a picture
+        data->ADOQuery.close();
+        data->ADOQuery.setSql("update Kleima set tPhoto=:tPhoto where idKleimo=1");
+        data->SetParamPhoto(data->ADOQuery, "tPhoto", never);
+        data->ADOQuery.execSql();
+        QCOMPARE(db->scalar("select typeof(tPhoto) from Kleima where idKleimo=1"), QVariant("blob"));
+        QCOMPARE(db->scalar("select length(tPhoto) from Kleima where idKleimo=1"), QVariant(0LL));
+    }
+
+    void pictureFilesLoadByContentAndFailuresAreIgnored()
+    {
+        const QByteArray jpegBytes = makeJpeg(50, 40);
+        const QString disguised = db->dir.filePath("photo.png"); // a JPEG with the wrong extension
+        QFile f(disguised);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(jpegBytes);
+        f.close();
+        OffscreenPicture image;
+        data->LoadPictureFile(disguised, image);
+        QCOMPARE(image.picture().bytes(), jpegBytes);
+
+        const QString broken = db->dir.filePath("broken.jpg");
+        QFile g(broken);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write("not a picture");
+        g.close();
+        data->LoadPictureFile(broken, image);
+        data->LoadPictureFile(db->dir.filePath("missing.jpg"), image);
+        QCOMPARE(image.picture().bytes(), jpegBytes); // unchanged
+    }
+
+    void dateTimesAreStoredAsLocalText()
+    {
+        const QDateTime when(QDate(2026, 3, 29), QTime(2, 30, 15)); // a daylight-saving night in Europe
+        const double days = TMyData::toDayCount(when);
+        QCOMPARE(TMyData::fromDayCount(days), when);
+        QCOMPARE(TMyData::fromDayCount(2.5), QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
+        data->ADOQuery.setSql("update Zavod set dtCreated=:dtCreated where idZavod=1");
+        data->SetParamDateTime("dtCreated", days);
+        data->ADOQuery.execSql();
+        QCOMPARE(db->scalar("select dtCreated from Zavod"), QVariant("2026-03-29 02:30:15"));
+    }
+
+    void ownsEveryComponent()
+    {
+        const QList<QPair<Query*, QString>> datasets{
+            {&data->ADOKleima, "select * from itemscol\r\n"},
+            {&data->ADOZavod, "select * from Zavod;\r\n"},
+            {&data->ADOStrana, "select idStrana,tStrana from sprStrana\r\n"},
+            {&data->ADOGubernia, "select * from sprGubernia order by tGubernia asc\r\n"},
+            {&data->ADOGorod, "select * from sprGorod order by tGorod asc\r\n"},
+            {&data->ADOZavodKleima, "select * from Kleima where 0=0;\r\n"},
+        };
+        for (const auto& [query, text] : datasets) {
+            QVERIFY(!query->isOpen());
+            QCOMPARE(query->sqlText(), text);
+            query->open();
+        }
+        QCOMPARE(&data->DSKleima.dataSet(), &data->ADOKleima);
+        QCOMPARE(&data->DSZavod.dataSet(), &data->ADOZavod);
+        QCOMPARE(&data->DSStat1.dataSet(), &data->ADOQueryStat1);
+        QCOMPARE(&data->DSStat2.dataSet(), &data->ADOQueryStat2);
+        QCOMPARE(&data->DSStrana.dataSet(), &data->ADOStrana);
+        QCOMPARE(&data->DSGubernia.dataSet(), &data->ADOGubernia);
+        QCOMPARE(&data->DSGorod.dataSet(), &data->ADOGorod);
+
+        data->ADOQueryStat1.open();
+        data->ADOQueryStat2.open();
+        QCOMPARE(data->ADOQueryStat1.recordCount(), 1);
+        QCOMPARE(data->ADOQueryStat2.value("tCnt").toInt(), 1);
+        QVERIFY(data->ADOQueryStat2.value("tZavod").isNull()); // a null name part
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDataModule)
+#include "tst_datamodule.moc"
