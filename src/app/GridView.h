@@ -66,6 +66,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -89,4 +90,6 @@ private:
     bool m_modalSeen = false;        // a modal window blocked ours meanwhile
     bool m_clickRaisedForPress = false; // the release of this press no longer raises cellClick
     bool m_applyingWidths = false;
+    bool m_awaitingRelease = false;  // a box closed while the button was still held
+    unsigned m_pressSerial = 0;
 };

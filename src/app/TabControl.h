@@ -4,6 +4,7 @@
 #include <functional>
 
 class QStackedWidget;
+class QTabBar;
 class GuardedTabBar;
 
 // A tab control whose change can be refused before it happens, whether the

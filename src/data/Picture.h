@@ -21,8 +21,8 @@ public:
     const QByteArray& bytes() const { return m_bytes; }
 
     bool isDecodable() const { return m_decodable; }
-    QByteArray format() const { return m_format; }     // "jpeg", "png", ...
-    QSize size() const { return m_size; }              // natural size; invalid when unknown
+    QByteArray format() const { return m_format; } // "jpeg", "png", ...
+    QSize size() const { return m_size; }          // natural size; invalid when unknown
     int width() const { return m_size.width(); }
     int height() const { return m_size.height(); }
     QString errorString() const { return m_error; }

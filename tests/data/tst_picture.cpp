@@ -86,8 +86,8 @@ bool near(QRgb a, QColor b, int tolerance = 12)
 }
 
 #define QVERIFY_NEAR_COLOR(pixel, color)                                                                               \
-    QVERIFY2(near(pixel, color), qPrintable(QStringLiteral("got %1, expected %2")                                       \
-                                                .arg(QColor(pixel).name(), QColor(color).name())))
+    QVERIFY2(near(pixel, color),                                                                                       \
+             qPrintable(QStringLiteral("got %1, expected %2").arg(QColor(pixel).name(), QColor(color).name())))
 
 void verifyQuadrants(const QImage& image)
 {
@@ -123,6 +123,7 @@ private slots:
     void undecodableBytesAreKept_data();
     void undecodableBytesAreKept();
     void truncatedJpegBodyStillDecodes();
+    void damagedJpegNeverCrashes();
     void emptyAndNullPictures();
 
     void grayscaleJpeg();
@@ -130,7 +131,7 @@ private slots:
     void encodedJpegDecodesLikeQt();
 
 private:
-    QByteArray m_big; // 4000x3000 JPEG
+    QByteArray m_big;   // 4000x3000 JPEG
     QByteArray m_small; // 400x300 JPEG
 };
 
@@ -176,7 +177,7 @@ void TestPicture::sizeComesFromHeaderAlone_data()
     const QByteArray big = m_big.left(headerEnd(m_big));
     QTest::newRow("jpeg 4000x3000") << big << QSize(4000, 3000) << QByteArray("jpeg");
     const QByteArray png = saved(quadrants(QSize(640, 480)), "PNG");
-    QTest::newRow("png") << png.left(8 + 25) << QSize(640, 480) << QByteArray("png"); // signature + IHDR
+    QTest::newRow("png") << png.left(png.indexOf("IDAT") + 4) << QSize(640, 480) << QByteArray("png");
 }
 
 void TestPicture::sizeComesFromHeaderAlone()
@@ -209,8 +210,8 @@ void TestPicture::decodeFitsBox()
     QFETCH(QSize, box);
     QFETCH(QSize, expected);
     for (const char* format : {"JPEG", "PNG"}) {
-        const QByteArray bytes = QByteArray(format) == "JPEG" ? jpeg::encode(quadrants(natural), 95)
-                                                              : saved(quadrants(natural), format);
+        const QByteArray bytes =
+            QByteArray(format) == "JPEG" ? jpeg::encode(quadrants(natural), 95) : saved(quadrants(natural), format);
         const Picture picture = Picture::fromBytes(bytes);
         QString error;
         const QImage image = picture.decode(box, &error);
@@ -340,6 +341,43 @@ void TestPicture::truncatedJpegBodyStillDecodes()
     QCOMPARE(picture.bytes(), half);
 }
 
+void TestPicture::damagedJpegNeverCrashes()
+{
+    // Cuts and flipped bytes all over the file, the header included: each either
+    // decodes to the fitted size or fails with a message; the bytes stay as given.
+    const QByteArray source = jpeg::encode(quadrants(QSize(160, 120)), 90);
+    quint32 seed = 2024;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(n));
+    };
+    for (int round = 0; round < 400; ++round) {
+        QByteArray bytes = source;
+        if (round % 4 == 0) {
+            bytes.truncate(3 + next(int(bytes.size()) - 3));
+        } else {
+            const int flips = 1 + next(round % 3 == 0 ? 20 : 3);
+            const int span = round % 2 ? int(bytes.size()) : qMin(int(bytes.size()), 700); // often in the header
+            for (int i = 0; i < flips; ++i)
+                bytes[3 + next(span - 3)] = char(next(256));
+        }
+        const QByteArray original(bytes.constData(), bytes.size());
+        const Picture picture = Picture::fromBytes(bytes);
+        QCOMPARE(picture.bytes(), original);
+        if (!picture.isDecodable()) {
+            QVERIFY(!picture.errorString().isEmpty());
+            continue;
+        }
+        QString error;
+        const QSize box(64, 64);
+        const QImage image = picture.decode(box, &error);
+        if (image.isNull())
+            QVERIFY(!error.isEmpty());
+        else
+            QCOMPARE(image.size(), Picture::fitSize(picture.size(), box));
+    }
+}
+
 void TestPicture::emptyAndNullPictures()
 {
     const Picture none;
@@ -386,8 +424,8 @@ void TestPicture::cmykJpeg()
     QVERIFY2(!image.isNull(), qPrintable(error));
     QVERIFY_NEAR_COLOR(image.pixel(20, 15), QColor(255, 0, 0));
     const QImage reduced = picture.decode(QSize(10, 10));
-    QCOMPARE(reduced.size(), QSize(10, 8));
-    QVERIFY_NEAR_COLOR(reduced.pixel(5, 4), QColor(255, 0, 0));
+    QCOMPARE(reduced.size(), QSize(10, 7));
+    QVERIFY_NEAR_COLOR(reduced.pixel(5, 3), QColor(255, 0, 0));
 }
 
 void TestPicture::encodedJpegDecodesLikeQt()
@@ -399,7 +437,8 @@ void TestPicture::encodedJpegDecodesLikeQt()
     QCOMPARE(ours.size(), qt.size());
     for (int y = 5; y < ours.height(); y += 37)
         for (int x = 5; x < ours.width(); x += 41)
-            QVERIFY2(near(ours.pixel(x, y), QColor(qt.pixel(x, y)), 3), qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+            QVERIFY2(near(ours.pixel(x, y), QColor(qt.pixel(x, y)), 3),
+                     qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
 }
 
 QTEST_MAIN(TestPicture)

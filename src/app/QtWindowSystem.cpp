@@ -1,0 +1,119 @@
+#include "QtWindowSystem.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+QMessageBox::StandardButtons standardButtons(WindowSystem::Buttons buttons)
+{
+    switch (buttons) {
+    case WindowSystem::Buttons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case WindowSystem::Buttons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case WindowSystem::Buttons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+// Escape or the close button: Cancel where there is one, else No.
+QMessageBox::StandardButton escapeButton(WindowSystem::Buttons buttons)
+{
+    switch (buttons) {
+    case WindowSystem::Buttons::YesNo:
+        return QMessageBox::No;
+    case WindowSystem::Buttons::YesNoCancel:
+        return QMessageBox::Cancel;
+    case WindowSystem::Buttons::Ok:
+        break;
+    }
+    return QMessageBox::Ok;
+}
+
+int runBox(QMessageBox::Icon icon, const QString& text, const QString& caption, WindowSystem::Buttons buttons,
+           QWidget* parent)
+{
+    QMessageBox box(icon, caption, text, standardButtons(buttons), parent);
+    box.setObjectName(QStringLiteral("kleimaMessageBox"));
+    box.setEscapeButton(escapeButton(buttons));
+    box.setDefaultButton(buttons == WindowSystem::Buttons::Ok ? QMessageBox::Ok : QMessageBox::Yes);
+    box.setTextFormat(Qt::PlainText);
+    const int result = box.exec();
+    // A box closed by other means than a button gives the escape answer.
+    return result == 0 ? int(escapeButton(buttons)) : result;
+}
+
+} // namespace
+
+WindowSystem::Answer QtWindowSystem::messageBox(const QString& text, const QString& caption, Buttons buttons)
+{
+    switch (runBox(QMessageBox::NoIcon, text, caption, buttons, dialogParent())) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        return buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::Ok;
+    }
+}
+
+void QtWindowSystem::information(const QString& text)
+{
+    runBox(QMessageBox::NoIcon, text, QString::fromLatin1(kApplicationTitle), Buttons::Ok, dialogParent());
+}
+
+void QtWindowSystem::error(const QString& text)
+{
+    runBox(QMessageBox::Critical, text, QString::fromLatin1(kApplicationTitle), Buttons::Ok, dialogParent());
+}
+
+QString QtWindowSystem::pictureFilter()
+{
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format).toLower();
+    patterns.removeDuplicates();
+    // The usual photograph formats first, the rest in Qt's order.
+    const QStringList preferred = {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.png"),
+                                   QStringLiteral("*.bmp")};
+    QStringList ordered;
+    for (const QString& p : preferred)
+        if (patterns.contains(p))
+            ordered << p;
+    for (const QString& p : patterns)
+        if (!ordered.contains(p))
+            ordered << p;
+    return QStringLiteral("Изображения (%1);;Все файлы (*)").arg(ordered.join(QLatin1Char(' ')));
+}
+
+QString QtWindowSystem::openPicture()
+{
+    return QFileDialog::getOpenFileName(dialogParent(), QString(), QString(), pictureFilter());
+}
+
+QString QtWindowSystem::saveFile(const SaveOptions& options)
+{
+    QFileDialog dialog(dialogParent(), options.title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.selectFile(options.proposedFileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+void QtWindowSystem::shellOpen(const QString& target)
+{
+    const bool isAddress = target.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive) ||
+                           target.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
+                           target.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
+    QDesktopServices::openUrl(isAddress ? QUrl(target) : QUrl::fromLocalFile(target));
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "WindowSystem.h"
+
+// The window system as the user sees it: Qt's message boxes, file dialogs and
+// the desktop's default handlers.
+class QtWindowSystem : public WindowSystem {
+public:
+    Answer messageBox(const QString& text, const QString& caption, Buttons buttons) override;
+    void information(const QString& text) override;
+    void error(const QString& text) override;
+    QString openPicture() override;
+    QString saveFile(const SaveOptions& options) override;
+    void shellOpen(const QString& target) override;
+
+    // "Изображения (*.jpg *.png ...);;Все файлы (*)" from the formats Qt can read.
+    static QString pictureFilter();
+};

@@ -1,0 +1,148 @@
+#include "ScriptedWindowSystem.h"
+
+namespace {
+
+bool fits(WindowSystem::Answer answer, WindowSystem::Buttons buttons)
+{
+    using A = WindowSystem::Answer;
+    switch (buttons) {
+    case WindowSystem::Buttons::YesNo:
+        return answer == A::Yes || answer == A::No;
+    case WindowSystem::Buttons::YesNoCancel:
+        return answer == A::Yes || answer == A::No || answer == A::Cancel;
+    case WindowSystem::Buttons::Ok:
+        return answer == A::Ok;
+    }
+    return false;
+}
+
+WindowSystem::Answer defaultAnswer(WindowSystem::Buttons buttons)
+{
+    switch (buttons) {
+    case WindowSystem::Buttons::YesNo:
+        return WindowSystem::Answer::No;
+    case WindowSystem::Buttons::YesNoCancel:
+        return WindowSystem::Answer::Cancel;
+    case WindowSystem::Buttons::Ok:
+        break;
+    }
+    return WindowSystem::Answer::Ok;
+}
+
+} // namespace
+
+WindowSystem::Answer ScriptedWindowSystem::messageBox(const QString& text, const QString& caption, Buttons buttons)
+{
+    Call call;
+    call.kind = Kind::MessageBox;
+    call.text = text;
+    call.caption = caption;
+    call.buttons = buttons;
+    if (buttons == Buttons::Ok) {
+        // A notice needs no answer; an Ok queued for it is taken all the same.
+        if (!m_answers.isEmpty() && m_answers.head() == Answer::Ok)
+            m_answers.dequeue();
+        call.answer = Answer::Ok;
+    } else if (!m_answers.isEmpty() && fits(m_answers.head(), buttons)) {
+        call.answer = m_answers.dequeue();
+    } else {
+        call.answered = false;
+        call.answer = defaultAnswer(buttons);
+    }
+    calls.append(call);
+    shown();
+    return call.answer;
+}
+
+void ScriptedWindowSystem::information(const QString& text)
+{
+    Call call;
+    call.kind = Kind::Information;
+    call.text = text;
+    call.caption = QString::fromLatin1(kApplicationTitle);
+    calls.append(call);
+    shown();
+}
+
+void ScriptedWindowSystem::error(const QString& text)
+{
+    Call call;
+    call.kind = Kind::Error;
+    call.text = text;
+    call.caption = QString::fromLatin1(kApplicationTitle);
+    calls.append(call);
+    shown();
+}
+
+QString ScriptedWindowSystem::openPicture()
+{
+    Call call;
+    call.kind = Kind::OpenPicture;
+    call.answered = !m_pictures.isEmpty();
+    call.path = call.answered ? m_pictures.dequeue() : QString();
+    calls.append(call);
+    shown();
+    return call.path;
+}
+
+QString ScriptedWindowSystem::saveFile(const SaveOptions& options)
+{
+    Call call;
+    call.kind = Kind::SaveFile;
+    call.caption = options.title;
+    call.saveOptions = options;
+    call.answered = !m_savePaths.isEmpty();
+    call.path = call.answered ? m_savePaths.dequeue() : QString();
+    calls.append(call);
+    shown();
+    return call.path;
+}
+
+void ScriptedWindowSystem::shellOpen(const QString& target)
+{
+    Call call;
+    call.kind = Kind::ShellOpen;
+    call.text = target;
+    calls.append(call);
+}
+
+int ScriptedWindowSystem::unansweredCount() const
+{
+    int n = 0;
+    for (const Call& call : calls)
+        n += call.answered ? 0 : 1;
+    return n;
+}
+
+QList<ScriptedWindowSystem::Call> ScriptedWindowSystem::callsOf(Kind kind) const
+{
+    QList<Call> result;
+    for (const Call& call : calls)
+        if (call.kind == kind)
+            result.append(call);
+    return result;
+}
+
+QStringList ScriptedWindowSystem::texts(Kind kind) const
+{
+    QStringList result;
+    for (const Call& call : calls)
+        if (call.kind == kind)
+            result.append(call.text);
+    return result;
+}
+
+void ScriptedWindowSystem::clear()
+{
+    calls.clear();
+    m_answers.clear();
+    m_pictures.clear();
+    m_savePaths.clear();
+}
+
+void ScriptedWindowSystem::shown()
+{
+    // A copy, so the hook may replace or clear itself while it runs.
+    if (const auto hook = whileShown)
+        hook();
+}

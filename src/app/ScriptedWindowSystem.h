@@ -1,0 +1,59 @@
+#pragma once
+
+#include "WindowSystem.h"
+
+#include <QList>
+#include <QQueue>
+#include <functional>
+
+// The window system of the tests: records everything shown and answers from
+// queues the test fills beforehand. A question nobody answered gets the
+// "no"-ish answer and is marked, so a test can prove nothing unexpected was asked.
+class ScriptedWindowSystem : public WindowSystem {
+public:
+    enum class Kind { MessageBox, Information, Error, OpenPicture, SaveFile, ShellOpen };
+
+    struct Call {
+        Kind kind = Kind::MessageBox;
+        QString text;    // message text, or the shell target
+        QString caption; // message caption; "Kleima" for notices and errors
+        Buttons buttons = Buttons::Ok;
+        SaveOptions saveOptions;
+        bool answered = true; // false when the queue had no fitting answer
+        Answer answer = Answer::Ok;
+        QString path; // what openPicture/saveFile returned
+    };
+
+    Answer messageBox(const QString& text, const QString& caption, Buttons buttons) override;
+    void information(const QString& text) override;
+    void error(const QString& text) override;
+    QString openPicture() override;
+    QString saveFile(const SaveOptions& options) override;
+    void shellOpen(const QString& target) override;
+
+    void queueAnswer(Answer answer) { m_answers.enqueue(answer); }
+    void queueOpenPicture(const QString& path) { m_pictures.enqueue(path); }
+    void queueSaveFile(const QString& path) { m_savePaths.enqueue(path); }
+
+    // Answers queued but never asked for.
+    int pendingAnswers() const { return int(m_answers.size() + m_pictures.size() + m_savePaths.size()); }
+    // Questions and dialogs that found no answer in the queues.
+    int unansweredCount() const;
+    QList<Call> callsOf(Kind kind) const;
+    QStringList texts(Kind kind) const;
+    // Forgets the record and every queued answer.
+    void clear();
+
+    // Everything shown so far, oldest first.
+    QList<Call> calls;
+    // Runs while a box or dialog is "shown", after its call is recorded:
+    // lets a test act as the user would during a modal box.
+    std::function<void()> whileShown;
+
+private:
+    void shown();
+
+    QQueue<Answer> m_answers;
+    QQueue<QString> m_pictures;
+    QQueue<QString> m_savePaths;
+};
