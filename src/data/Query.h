@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DeferredBlobs.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
@@ -86,12 +88,6 @@ signals:
     void currentRowChanged(int row);
 
 private:
-    struct LazyBlob {
-        QString table;
-        QString column;
-        int keyColumn = -1; // snapshot column holding the source row's key
-    };
-
     void markTextChanged();
     void syncParameters();
     int findParameter(const QString& name) const;
@@ -117,7 +113,7 @@ private:
     QVector<FieldKind> m_fieldKinds;
     QHash<QString, int> m_fieldByName;     // lower-case name -> first index
     QVector<QVector<QVariant>> m_rows;     // visible fields, then hidden keys
-    QHash<int, LazyBlob> m_lazyBlobs;      // visible column -> how to read it
+    QHash<int, DeferredBlob> m_lazyBlobs;  // visible column -> how to read it
 };
 
 // A statement that returns no rows, run at once.
