@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+
+// The editors' mode: editing an existing record, adding a new one, or neither.
+enum class EditMode { Editing = 0, Adding = 1, None = 2 };
+
+// The tab operations the main window runs at start-up and on a tab change.
+// Each tab widget plugs in the ones it owns (its plugInto()); one that nobody
+// has plugged in does nothing. The frame calls them by these names only, so a
+// tab grows without the frame changing.
+struct FrameOperations {
+    // MyData has just been created: bind the grids to its data sources.
+    std::function<void()> BindDataSources;
+    // "Заводы": fill the stamp strip's five slot arrays.
+    std::function<void()> FillStripArrays;
+    // "Клейма": FillStranaCombo/FillGuberniaCombo/FillGorodCombo on the three place filters, with "Все".
+    std::function<void()> FillFilterPlaceCombos;
+    // "Клейма": the owner filter.
+    std::function<void()> FillOwnerCombo;
+    // "Заводы": the same three fills on ZavodStrana/ZavodGubernia/ZavodGorod, without "Все".
+    std::function<void()> FillZavodPlaceCombos;
+    std::function<void()> RefreshKleimaList;
+    std::function<void()> RefreshZavodList;
+    // "Справочники": 0 reopens the three lists unfiltered, a country id narrows them.
+    std::function<void(int)> RefreshSprLists;
+    // "Заводы": the unsaved-changes guard before a tab change; false keeps the current tab.
+    std::function<bool(int fromIndex, int toIndex)> PageControl1Changing;
+    // "Отчеты" menu: the two HTML reports.
+    std::function<void()> mnuExportDublClick;
+    std::function<void()> mnuExportAllClick;
+};
+
+// Runs an operation when one is plugged in.
+template <typename Result, typename... Args, typename... Given>
+Result runOperation(const std::function<Result(Args...)>& operation, Result fallback, Given&&... args)
+{
+    return operation ? operation(std::forward<Given>(args)...) : fallback;
+}
+
+template <typename... Args, typename... Given>
+void runOperation(const std::function<void(Args...)>& operation, Given&&... args)
+{
+    if (operation)
+        operation(std::forward<Given>(args)...);
+}

@@ -1,0 +1,104 @@
+#include "Program.h"
+
+#include "DataModule.h"
+#include "ErrorReporter.h"
+#include "MainWindow.h"
+#include "Schema.h"
+#include "WindowSystem.h"
+#include "dialogs/FrmAbout.h"
+#include "dialogs/FrmLargePhoto.h"
+#include "dialogs/FrmLogin.h"
+#include "dialogs/FrmNewValue.h"
+
+#include <QApplication>
+#include <QDir>
+
+Program::Program(WindowSystem& windowSystem, const QString& programFolder)
+    : m_context(windowSystem, QDir::cleanPath(programFolder))
+{
+}
+
+Program::~Program()
+{
+    destroyInstances();
+    ErrorReporter::setWindowSystem(nullptr);
+}
+
+QString Program::connectionString(const QString& folderWithSeparator)
+{
+    return QStringLiteral("Driver={Microsoft Access Driver (*.mdb)};DBQ=") + folderWithSeparator +
+           QLatin1String(kDatabaseFileName) + QLatin1Char(';');
+}
+
+bool Program::startUp()
+{
+    // The title notices and the error box carry; the main window keeps its own caption.
+    QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
+    ErrorReporter::setWindowSystem(&m_context.windowSystem);
+    try {
+        createInstances();
+        m_context.frmLogin->LoadSettings();
+        openConnection();
+        m_context.frmMainRus->InitMainWindow();
+        return true;
+    } catch (...) {
+        ErrorReporter::reportCurrentException();
+        return false;
+    }
+}
+
+void Program::createInstances()
+{
+    m_context.frmMainRus = new TfrmMainRus(m_context);
+    m_context.MyData = new TMyData();
+    m_context.frmMainRus->dataModuleCreated();
+    m_context.frmAbout = new TfrmAbout(m_context);
+    m_context.frmLargePhoto = new TfrmLargePhoto(m_context);
+    m_context.frmLogin = new TfrmLogin(m_context);
+    m_context.frmNewValue = new TfrmNewValue(m_context);
+}
+
+void Program::openConnection()
+{
+    Connection& connection = m_context.MyData->ADOConnection;
+    connection.close();
+    const QString folder = m_context.programFolder + QLatin1Char('/');
+    connection.setConnectionString(connectionString(folder));
+    connection.setDefaultDatabase(folder + QLatin1String(kDatabaseFileName));
+    connection.setLoginPrompt(false);
+    connection.open();
+}
+
+void Program::showMainWindow()
+{
+    // Boxes centre on the main window once it shows; before that, on the screen.
+    m_context.windowSystem.setDialogParent(m_context.frmMainRus);
+    m_context.frmMainRus->showCentred();
+}
+
+void Program::destroyInstances()
+{
+    // Windows first, the data module (and with it the connection) last.
+    m_context.windowSystem.setDialogParent(nullptr);
+    delete m_context.frmNewValue;
+    delete m_context.frmLogin;
+    delete m_context.frmLargePhoto;
+    delete m_context.frmAbout;
+    delete m_context.frmMainRus;
+    delete m_context.MyData;
+    m_context.frmNewValue = nullptr;
+    m_context.frmLogin = nullptr;
+    m_context.frmLargePhoto = nullptr;
+    m_context.frmAbout = nullptr;
+    m_context.frmMainRus = nullptr;
+    m_context.MyData = nullptr;
+}
+
+int runProgram(QApplication& app, WindowSystem& windowSystem, const QString& programFolder)
+{
+    Program program(windowSystem, programFolder);
+    if (!program.startUp())
+        return 1;
+    program.showMainWindow();
+    return app.exec();
+}

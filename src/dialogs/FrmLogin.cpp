@@ -1,0 +1,23 @@
+#include "FrmLogin.h"
+
+#include "MainWindow.h"
+
+TfrmLogin::TfrmLogin(AppContext& context, QWidget* parent) : QDialog(parent), m_context(context)
+{
+    setObjectName(QStringLiteral("frmLogin"));
+    setWindowTitle(QStringLiteral("Регистрация"));
+    // A fixed dialog frame around a client area of the design size.
+    setFixedSize(306, 159);
+}
+
+void TfrmLogin::LoadSettings()
+{
+    // The design values, until the settings file exists.
+    TfrmMainRus* main = m_context.frmMainRus;
+    if (!main)
+        return;
+    main->setWindowState(Qt::WindowNoState);
+    main->setGeometry(562, 120, TfrmMainRus::kMinWidth, TfrmMainRus::kMinHeight);
+}
+
+void TfrmLogin::SaveSettings() {}
