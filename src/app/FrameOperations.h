@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 // The editors' mode: editing an existing record, adding a new one, or neither.
@@ -20,6 +21,10 @@ struct FrameOperations {
     std::function<void()> FillOwnerCombo;
     // "Заводы": the same three fills on ZavodStrana/ZavodGubernia/ZavodGorod, without "Все".
     std::function<void()> FillZavodPlaceCombos;
+    // One place dictionary changed ("Strana", "Gubernia" or "Gorod"): its stamp
+    // filter list is refilled with "Все" and the factory editor's list without it.
+    std::function<void(const QString& kind)> FillFilterPlaceCombo;
+    std::function<void(const QString& kind)> FillZavodPlaceCombo;
     std::function<void()> RefreshKleimaList;
     std::function<void()> RefreshZavodList;
     // "Справочники": 0 reopens the three lists unfiltered, a country id narrows them.
@@ -43,4 +48,11 @@ void runOperation(const std::function<void(Args...)>& operation, Given&&... args
 {
     if (operation)
         operation(std::forward<Given>(args)...);
+}
+
+// Whoever changes a place dictionary refills both lists of that dictionary.
+inline void refillPlaceLists(const FrameOperations& operations, const QString& kind)
+{
+    runOperation(operations.FillFilterPlaceCombo, kind);
+    runOperation(operations.FillZavodPlaceCombo, kind);
 }
