@@ -1,5 +1,6 @@
 #include "ChoiceList.h"
 
+#include <QAbstractItemView>
 #include <QFocusEvent>
 #include <QLineEdit>
 
