@@ -10,6 +10,8 @@ namespace {
 
 // Short texts are VARCHAR, memos TEXT, yes/no BOOLEAN (0/1), photographs BLOB;
 // the data layer reads the declared type to tell memo and binary fields apart.
+// The photograph is the last column of its row: a column stored after a large
+// value can only be read by walking that value's overflow pages.
 QString schemaSql()
 {
     const QString t = QStringLiteral("VARCHAR(255) COLLATE %1").arg(QLatin1String(kTextCollation));
@@ -21,7 +23,7 @@ CREATE TABLE sprGubernia (idGubernia %1, tGubernia %2, lnkStrana INTEGER);
 CREATE TABLE sprGorod (idGorod %1, tGorod %2, lnkGubernia INTEGER);
 CREATE TABLE Zavod (idZavod %1, lnkStrana INTEGER, lnkGubernia INTEGER, lnkGorod INTEGER,
     tAddress %2, tLName %2, tFName %2, tMName %2, mComment %3, tCode %2, dtCreated DATETIME);
-CREATE TABLE Kleima (idKleimo %1, lnkZavod INTEGER, tText %2, tPhoto BLOB, tCode %2, lnkItemsCol INTEGER);
+CREATE TABLE Kleima (idKleimo %1, lnkZavod INTEGER, tText %2, tCode %2, lnkItemsCol INTEGER, tPhoto BLOB);
 CREATE TABLE ItemsCol (idItem %1, lnkKleimo INTEGER, tInCol BOOLEAN, tDubl BOOLEAN, tOwner %2, mComment %3,
     tSource %2);
 CREATE INDEX ixGuberniaStrana ON sprGubernia (lnkStrana);
