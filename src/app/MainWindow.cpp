@@ -250,7 +250,7 @@ void TfrmMainRus::mnuExportAllClick()
 void TfrmMainRus::mnuAboutClick()
 {
     if (m_context.frmAbout)
-        m_context.frmAbout->exec();
+        m_context.windowSystem.execDialog(*m_context.frmAbout);
 }
 
 void TfrmMainRus::N3Click()

@@ -9,6 +9,12 @@ inline QString webSiteHost()
     return QStringLiteral("kleima-collection.ru");
 }
 
+// Both addresses of the site, as the about box shows them.
+inline QString webSiteHosts()
+{
+    return webSiteHost() + QStringLiteral(", www.") + webSiteHost();
+}
+
 inline QString contactMail()
 {
     return QStringLiteral("info@kleima-collection.ru");

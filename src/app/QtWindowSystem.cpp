@@ -1,5 +1,7 @@
 #include "QtWindowSystem.h"
 
+#include <QDialog>
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QImageReader>
@@ -116,4 +118,9 @@ void QtWindowSystem::shellOpen(const QString& target)
                            target.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) ||
                            target.startsWith(QLatin1String("https:"), Qt::CaseInsensitive);
     QDesktopServices::openUrl(isAddress ? QUrl(target) : QUrl::fromLocalFile(target));
+}
+
+int QtWindowSystem::execDialog(QDialog& dialog)
+{
+    return dialog.exec();
 }

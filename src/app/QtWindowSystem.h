@@ -12,6 +12,7 @@ public:
     QString openPicture() override;
     QString saveFile(const SaveOptions& options) override;
     void shellOpen(const QString& target) override;
+    int execDialog(QDialog& dialog) override;
 
     // "Изображения (*.jpg *.png ...);;Все файлы (*)" from the formats Qt can read.
     static QString pictureFilter();

@@ -1,5 +1,7 @@
 #include "ScriptedWindowSystem.h"
 
+#include <QDialog>
+
 namespace {
 
 bool fits(WindowSystem::Answer answer, WindowSystem::Buttons buttons)
@@ -106,6 +108,24 @@ void ScriptedWindowSystem::shellOpen(const QString& target)
     calls.append(call);
 }
 
+int ScriptedWindowSystem::execDialog(QDialog& dialog)
+{
+    Call call;
+    call.kind = Kind::Dialog;
+    call.text = dialog.objectName();
+    call.caption = dialog.windowTitle();
+    call.answered = !m_dialogs.isEmpty();
+    dialog.setResult(kModalCancel);
+    if (call.answered)
+        m_dialogs.dequeue()(dialog);
+    else
+        dialog.done(kModalCancel);
+    call.result = dialog.result();
+    calls.append(call);
+    shown();
+    return call.result;
+}
+
 int ScriptedWindowSystem::unansweredCount() const
 {
     int n = 0;
@@ -138,6 +158,7 @@ void ScriptedWindowSystem::clear()
     m_answers.clear();
     m_pictures.clear();
     m_savePaths.clear();
+    m_dialogs.clear();
 }
 
 void ScriptedWindowSystem::shown()

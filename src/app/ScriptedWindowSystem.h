@@ -11,7 +11,7 @@
 // "no"-ish answer and is marked, so a test can prove nothing unexpected was asked.
 class ScriptedWindowSystem : public WindowSystem {
 public:
-    enum class Kind { MessageBox, Information, Error, OpenPicture, SaveFile, ShellOpen };
+    enum class Kind { MessageBox, Information, Error, OpenPicture, SaveFile, ShellOpen, Dialog };
 
     struct Call {
         Kind kind = Kind::MessageBox;
@@ -22,6 +22,7 @@ public:
         bool answered = true; // false when the queue had no fitting answer
         Answer answer = Answer::Ok;
         QString path; // what openPicture/saveFile returned
+        int result = 0; // what a dialog returned
     };
 
     Answer messageBox(const QString& text, const QString& caption, Buttons buttons) override;
@@ -30,13 +31,18 @@ public:
     QString openPicture() override;
     QString saveFile(const SaveOptions& options) override;
     void shellOpen(const QString& target) override;
+    // Runs the next queued dialog action as the user, then returns the
+    // dialog's result; with none queued the dialog is cancelled.
+    int execDialog(QDialog& dialog) override;
 
     void queueAnswer(Answer answer) { m_answers.enqueue(answer); }
     void queueOpenPicture(const QString& path) { m_pictures.enqueue(path); }
     void queueSaveFile(const QString& path) { m_savePaths.enqueue(path); }
+    // What the user does in the next dialog shown: fill fields, press a button.
+    void queueDialog(std::function<void(QDialog&)> action) { m_dialogs.enqueue(std::move(action)); }
 
     // Answers queued but never asked for.
-    int pendingAnswers() const { return int(m_answers.size() + m_pictures.size() + m_savePaths.size()); }
+    int pendingAnswers() const { return int(m_answers.size() + m_pictures.size() + m_savePaths.size() + m_dialogs.size()); }
     // Questions and dialogs that found no answer in the queues.
     int unansweredCount() const;
     QList<Call> callsOf(Kind kind) const;
@@ -56,4 +62,5 @@ private:
     QQueue<Answer> m_answers;
     QQueue<QString> m_pictures;
     QQueue<QString> m_savePaths;
+    QQueue<std::function<void(QDialog&)>> m_dialogs;
 };

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 // Every question, notice, file dialog and shell call of the program goes
@@ -31,6 +32,9 @@ public:
     virtual QString saveFile(const SaveOptions& options) = 0;
     // The shell's open action on a path or address; the result is not examined.
     virtual void shellOpen(const QString& target) = 0;
+    // Shows one of the program's own dialogs modally; returns its result
+    // (kModalOk or kModalCancel).
+    virtual int execDialog(QDialog& dialog) = 0;
 
     // The parent that modal boxes centre on (the main window once it exists).
     void setDialogParent(QWidget* parent) { m_parent = parent; }
@@ -39,6 +43,10 @@ public:
 private:
     QWidget* m_parent = nullptr;
 };
+
+// Results of the program's modal dialogs.
+inline constexpr int kModalOk = 1;
+inline constexpr int kModalCancel = 2;
 
 // The application title, shown on notices and the error box.
 inline constexpr const char* kApplicationTitle = "Kleima";

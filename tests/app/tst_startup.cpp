@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -362,14 +363,14 @@ void TestStartup::exitClosesTheWindow()
 
 void TestStartup::aboutShowsTheAboutBoxModally()
 {
-    QWidget* shown = nullptr;
-    QTimer::singleShot(0, this, [&shown] {
-        shown = QApplication::activeModalWidget();
-        if (shown)
-            shown->close();
+    QDialog* shown = nullptr;
+    m_ws->queueDialog([&shown](QDialog& dialog) {
+        shown = &dialog;
+        dialog.findChild<QPushButton*>("btnClose")->click();
     });
     find<QAction>("mnuAbout")->trigger();
-    QCOMPARE(shown, static_cast<QWidget*>(m_program->context().frmAbout));
+    QCOMPARE(shown, static_cast<QDialog*>(m_program->context().frmAbout));
+    QCOMPARE(m_ws->callsOf(ScriptedWindowSystem::Kind::Dialog).size(), 1);
     QVERIFY(!m_program->context().frmAbout->isVisible());
 }
 
