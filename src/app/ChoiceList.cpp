@@ -51,7 +51,9 @@ void ChoiceList::hidePopup()
 void ChoiceList::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
-    // Opening its own drop-down is not leaving the list.
-    if (event->reason() != Qt::PopupFocusReason)
+    // Opening its own drop-down, or another window taking the activation, is not leaving the list.
+    // Platforms differ in the reason they give for the drop-down, so its visibility decides too.
+    const bool ownDropDown = event->reason() == Qt::PopupFocusReason || (view() && view()->isVisible());
+    if (!ownDropDown && event->reason() != Qt::ActiveWindowFocusReason)
         emit exited();
 }
