@@ -27,6 +27,8 @@ struct FrameOperations {
     std::function<void(const QString& kind)> FillZavodPlaceCombo;
     std::function<void()> RefreshKleimaList;
     std::function<void()> RefreshZavodList;
+    // "Заводы": the factory list goes to the factory with this key (staying put when there is none) and shows it.
+    std::function<void(int idZavod)> LocateZavod;
     // "Справочники": 0 reopens the three lists unfiltered, a country id narrows them.
     std::function<void(int)> RefreshSprLists;
     // "Заводы": the unsaved-changes guard before a tab change; false keeps the current tab.

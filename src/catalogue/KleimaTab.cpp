@@ -3,11 +3,25 @@
 #include "ChoiceList.h"
 #include "ChoiceListFill.h"
 #include "DataModule.h"
+#include "DbError.h"
 #include "ErrorReporter.h"
 #include "GridView.h"
 #include "LinkLabel.h"
 #include "ProjectLinks.h"
+#include "ImageControl.h"
+#include "KleimoDetails.h"
+#include "MainWindow.h"
+#include "MemoEdit.h"
+#include "StampWriter.h"
+#include "TabControl.h"
+#include "WindowSystem.h"
+#include "dialogs/FrmLargePhoto.h"
 #include "dictionaries/SprLookup.h"
+
+#include <QCheckBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QEvent>
 #include <QFrame>
@@ -29,6 +43,10 @@ constexpr int kLabelRaise = (kLabelHeight - kRowHeight) / 2;
 constexpr int kPanel8Width = 330;
 constexpr int kPanel8Height = 22;
 constexpr int kListBottomMargin = 4;
+// The details panel starts under the web-site link.
+constexpr int kDetailsTop = 30;
+
+const QString kChooseStamp = QStringLiteral("Выберите клеймо, в которое хотите внести изменения");
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& caption)
 {
@@ -54,6 +72,8 @@ KleimaTab::KleimaTab(AppContext& context, QWidget* parent) : QWidget(parent), m_
     setObjectName(QStringLiteral("TabSheet1"));
     createFilterBox();
     createStampList();
+    createListButtons();
+    createDetailsPanel();
     createWebSiteLink();
 }
 
@@ -135,9 +155,232 @@ void KleimaTab::RefreshKleimaList()
     ShowKleimoDetails();
 }
 
+bool KleimaTab::hasCurrentRow() const
+{
+    const Query& list = data().ADOKleima;
+    return list.isOpen() && !list.eof() && list.recordCount() > 0;
+}
+
+KleimaTab::RecordKeys KleimaTab::currentKeys() const
+{
+    if (!hasCurrentRow())
+        return {};
+    const Query& list = data().ADOKleima;
+    return {data().GetFieldValue(list, QStringLiteral("idKleimo")).toInt(),
+            data().GetFieldValue(list, QStringLiteral("idItem")).toInt(),
+            data().GetFieldValue(list, QStringLiteral("idZavod")).toInt()};
+}
+
+void KleimaTab::ClearKleimoDetails()
+{
+    grpKleimoInfo->ClearKleimoDetails();
+}
+
 void KleimaTab::ShowKleimoDetails()
 {
-    // The details panel fills itself from the list's current row here.
+    ClearKleimoDetails();
+    m_showsRow = false;
+    m_shown = {};
+    if (hasCurrentRow()) {
+        const Query& list = data().ADOKleima;
+        TMyData& d = data();
+        SprLookup spr(d);
+        const auto placeName = [&](const char* kind, const char* link) {
+            return spr.GetSprName(QString::fromLatin1(kind), d.GetFieldValue(list, QString::fromLatin1(link)).toInt());
+        };
+        grpKleimoInfo->lblKleimoStrana->setText(placeName("Strana", "lnkStrana"));
+        grpKleimoInfo->lblKleimoGubernia->setText(placeName("Gubernia", "lnkGubernia"));
+        grpKleimoInfo->lblKleimoGorod->setText(placeName("Gorod", "lnkGorod"));
+        const QString lastName = d.GetFieldText(list, QStringLiteral("tLName"));
+        const QString firstName = d.GetFieldText(list, QStringLiteral("tFName"));
+        const QString middleName = d.GetFieldText(list, QStringLiteral("tMName"));
+        grpKleimoInfo->lblKleimoAddress->setText(d.GetFieldText(list, QStringLiteral("tAddress")));
+        grpKleimoInfo->lblKleimoOwner->setText(lastName + QLatin1Char(' ') + firstName + QLatin1Char(' ') + middleName);
+        grpKleimoInfo->KleimoText->setText(d.GetFieldText(list, QStringLiteral("tText")));
+        grpKleimoInfo->cbKleimoInCol->setChecked(d.GetFieldValue(list, QStringLiteral("tInCol")).toBool());
+        grpKleimoInfo->cbKleimoDubl->setChecked(d.GetFieldValue(list, QStringLiteral("tDubl")).toBool());
+        d.LoadMemo(list, QStringLiteral("mComment"), *grpKleimoInfo->KleimoComment);
+        m_shown = currentKeys();
+        m_showsRow = true;
+        loadShownPhoto();
+    }
+    SetKleimoEditMode(false);
+}
+
+void KleimaTab::loadShownPhoto()
+{
+    try {
+        data().LoadPhoto(data().ADOKleima, QStringLiteral("tPhoto"), *grpKleimoInfo->KleimoPhoto);
+    } catch (const PhotoError& failure) {
+        // The control keeps the stored bytes, so a save writes them back; the picture stays empty.
+        // Told once per stamp: the panel is refilled on every filter keystroke.
+        if (m_reportedPhotos.contains(m_shown.stampId))
+            return;
+        m_reportedPhotos.insert(m_shown.stampId);
+        windows().error(QStringLiteral("Фотографию клейма «%1» не удалось показать: %2")
+                            .arg(grpKleimoInfo->KleimoText->text(), failure.message()));
+    }
+}
+
+void KleimaTab::SetKleimoEditMode(bool on)
+{
+    // The panel's caption and buttons first, then the list's buttons, as one switch.
+    grpKleimoInfo->applyAppearance(on);
+    btnKleimoAddKleimo->setEnabled(!on);
+    btnKleimoEditKleimo->setEnabled(!on);
+    btnKleimoDelKleimo->setEnabled(!on);
+}
+
+void KleimaTab::cxGrid1DBTableView1CellClick()
+{
+    if (SkipKleimoCellClick) {
+        SkipKleimoCellClick = false;
+        return;
+    }
+    ShowKleimoDetails();
+}
+
+bool KleimaTab::startEditing()
+{
+    if (!hasCurrentRow()) {
+        windows().information(kChooseStamp);
+        return false;
+    }
+    // The panel may still show the row last clicked while the list's current row moved with the keys:
+    // editing starts only on the record shown, so its values are never written over another one.
+    if (!m_showsRow || currentKeys().itemId != m_shown.itemId) {
+        windows().information(kChooseStamp);
+        return false;
+    }
+    KleimoMode = EditMode::Editing;
+    m_edited = m_shown;
+    return true;
+}
+
+void KleimaTab::cxGrid1DBTableView1DblClick()
+{
+    if (!startEditing())
+        return;
+    SkipKleimoCellClick = true;
+    SetKleimoEditMode(true);
+}
+
+void KleimaTab::btnKleimoEditKleimoClick()
+{
+    if (startEditing())
+        SetKleimoEditMode(true);
+}
+
+void KleimaTab::btnKleimoAddKleimoClick()
+{
+    if (!hasCurrentRow()) {
+        windows().information(
+            QStringLiteral("Необходимо выделить завод либо ввести клеймо из закладки \"Заводы\""));
+        return;
+    }
+    KleimoMode = EditMode::Adding;
+    // The new stamp goes to the factory selected now, wherever the list's focus moves meanwhile.
+    m_edited = {0, 0, currentKeys().zavodId};
+    ClearKleimoDetails();
+    SetKleimoEditMode(true);
+    const QString file = windows().openPicture();
+    if (file.isEmpty())
+        return;
+    data().LoadPictureFile(file, *grpKleimoInfo->KleimoPhoto);
+    grpKleimoInfo->KleimoText->setText(QFileInfo(file).fileName());
+    grpKleimoInfo->cbKleimoInCol->setChecked(true);
+}
+
+void KleimaTab::btnKleimoCancelClick()
+{
+    KleimoMode = EditMode::None;
+    SetKleimoEditMode(false);
+    ShowKleimoDetails();
+}
+
+void KleimaTab::btnKleimoSaveClick()
+{
+    SaveKleimo();
+}
+
+int KleimaTab::SaveKleimo()
+{
+    const bool adding = KleimoMode == EditMode::Adding;
+    const bool inCollection = grpKleimoInfo->cbKleimoInCol->isChecked();
+    int stampId = adding ? 0 : m_edited.stampId;
+    int itemId = adding ? 0 : m_edited.itemId;
+    {
+        // The stamp, its collection record and the back link: all of them or none.
+        Transaction transaction(data().ADOConnection);
+        StampWriter writer(data());
+        writer.writeStamp(stampId, m_edited.zavodId, grpKleimoInfo->KleimoText->text(), *grpKleimoInfo->KleimoPhoto);
+        if (adding)
+            stampId = writer.lastStampKey();
+        itemId = writer.SaveCollectionItem(itemId, stampId, inCollection, grpKleimoInfo->cbKleimoDubl->isChecked(),
+                                           grpKleimoInfo->KleimoComment->memoText());
+        if (adding && inCollection)
+            writer.linkItemsCol(stampId, itemId);
+        transaction.commit();
+    }
+
+    Query& list = data().ADOKleima;
+    list.close();
+    list.open();
+    list.locate(QStringLiteral("idItem"), itemId);
+    ShowKleimoDetails();
+    SetKleimoEditMode(false);
+    cxGrid1DBTableView1->setFocus();
+    return stampId;
+}
+
+void KleimaTab::btnKleimoDelKleimoClick()
+{
+    if (windows().messageBox(QStringLiteral("Вы действительно хотите удалить элемент коллекции?"),
+                             QStringLiteral("Подтверждение удаления.."),
+                             WindowSystem::Buttons::YesNo) != WindowSystem::Answer::Yes)
+        return;
+    const RecordKeys keys = currentKeys();
+    {
+        // The record and, when nothing else points to it, its stamp: both or neither.
+        Transaction transaction(data().ADOConnection);
+        Query& q = data().ADOQuery;
+        q.close();
+        data().ADOCommand.setCommandText(QStringLiteral("delete * from ItemsCol where idItem=") +
+                                         QString::number(keys.itemId));
+        data().ADOCommand.execute();
+        q.setSql(QStringLiteral("select top 1 idItem from ItemsCol where lnkKleimo=") + QString::number(keys.stampId));
+        q.open();
+        if (q.recordCount() == 0) {
+            data().ADOCommand.setCommandText(QStringLiteral("delete * from Kleima where idKleimo=") +
+                                             QString::number(keys.stampId));
+            data().ADOCommand.execute();
+        }
+        q.close();
+        transaction.commit();
+    }
+    RefreshKleimaList();
+}
+
+void KleimaTab::lblShowZavodClick()
+{
+    if (!hasCurrentRow())
+        return;
+    const int zavodId = currentKeys().zavodId;
+    // Straight to the tab: neither the factory list's refresh nor its guard runs.
+    m_context.frmMainRus->PageControl1()->setActivePageIndexSilently(1);
+    runOperation(m_context.frmMainRus->operations().LocateZavod, zavodId);
+}
+
+void KleimaTab::btnShowLargePhotoClick()
+{
+    TfrmLargePhoto* window = m_context.frmLargePhoto;
+    if (!window)
+        return;
+    window->Photo->clear();
+    if (hasCurrentRow())
+        data().LoadPhoto(data().ADOKleima, QStringLiteral("tPhoto"), *window->Photo);
+    window->fitClientToPicture();
+    windows().execDialog(*window);
 }
 
 void KleimaTab::cbFilterStranaExit()
@@ -218,6 +461,38 @@ void KleimaTab::createStampList()
     box->addWidget(cxGrid1DBTableView1, 1);
 }
 
+void KleimaTab::createListButtons()
+{
+    const auto makeButton = [this](const char* name, const QString& caption, void (KleimaTab::*handler)()) {
+        auto* button = new QPushButton(caption, kleimaListButtons->parentWidget());
+        button->setObjectName(QString::fromLatin1(name));
+        connect(button, &QPushButton::clicked, this, guarded([this, handler] { (this->*handler)(); }));
+        return button;
+    };
+    btnKleimoAddKleimo = makeButton("btnKleimoAddKleimo", QStringLiteral("Добавить клеймо к выделенному заводу"),
+                                    &KleimaTab::btnKleimoAddKleimoClick);
+    btnKleimoDelKleimo = makeButton("btnKleimoDelKleimo", QStringLiteral("Удалить"), &KleimaTab::btnKleimoDelKleimoClick);
+    btnKleimoEditKleimo =
+        makeButton("btnKleimoEditKleimo", QStringLiteral("Изменить"), &KleimaTab::btnKleimoEditKleimoClick);
+    // In front of the stretch that keeps them at the left.
+    kleimaListButtons->insertWidget(0, btnKleimoAddKleimo);
+    kleimaListButtons->insertWidget(1, btnKleimoDelKleimo);
+    kleimaListButtons->insertWidget(2, btnKleimoEditKleimo);
+
+    connect(cxGrid1DBTableView1, &GridView::cellClick, this, guarded([this] { cxGrid1DBTableView1CellClick(); }));
+    connect(cxGrid1DBTableView1, &GridView::dblClick, this, guarded([this] { cxGrid1DBTableView1DblClick(); }));
+}
+
+void KleimaTab::createDetailsPanel()
+{
+    grpKleimoInfo = new KleimoDetails(this);
+    connect(grpKleimoInfo->lblShowZavod, &LinkLabel::clicked, this, guarded([this] { lblShowZavodClick(); }));
+    connect(grpKleimoInfo->btnShowLargePhoto, &LinkLabel::clicked, this,
+            guarded([this] { btnShowLargePhotoClick(); }));
+    connect(grpKleimoInfo->btnKleimoSave, &QPushButton::clicked, this, guarded([this] { btnKleimoSaveClick(); }));
+    connect(grpKleimoInfo->btnKleimoCancel, &QPushButton::clicked, this, guarded([this] { btnKleimoCancelClick(); }));
+}
+
 void KleimaTab::createWebSiteLink()
 {
     Panel8 = new QFrame(this);
@@ -241,6 +516,8 @@ void KleimaTab::resizeEvent(QResizeEvent* event)
     grpFilter->setGeometry(0, kFilterTop, leftWidth, kFilterHeight);
     grpKleimaList->setGeometry(0, kListTop, leftWidth, qMax(0, height() - kListTop - kListBottomMargin));
     Panel8->move(width() - kPanel8Width - 6, 4);
+    grpKleimoInfo->setGeometry(leftWidth + 2, kDetailsTop, kDetailsWidth - 6,
+                               qMax(0, height() - kDetailsTop - kListBottomMargin));
 }
 
 bool KleimaTab::eventFilter(QObject* watched, QEvent* event)

@@ -3,10 +3,14 @@
 #include "AppContext.h"
 #include "FrameOperations.h"
 #include "StampListSql.h"
+#include "WindowSystem.h"
 
+#include <QSet>
 #include <QWidget>
 
 class ChoiceList;
+class KleimoDetails;
+class QPushButton;
 class GridView;
 class QFrame;
 class QGroupBox;
@@ -45,12 +49,31 @@ public:
     void BuildKleimaListSql(Query& query);
     // Reopens the stamp list under the current filters on its first row and shows that row.
     void RefreshKleimaList();
-    // Shows the current row of the list in the details panel.
+    // Fills the details panel from the list's current row and puts it in the view appearance.
     void ShowKleimoDetails();
+    void ClearKleimoDetails();
+    void SetKleimoEditMode(bool on);
+
+    // Inserts or updates the stamp being edited with its collection record; returns the stamp's key.
+    int SaveKleimo();
 
     // The stamp editor's mode and the flag that swallows the cell click after a double click.
     EditMode KleimoMode = EditMode::None;
     bool SkipKleimoCellClick = false;
+
+    // Handlers, by the names the window has always used. The statistics views share the cell click.
+    void cxGrid1DBTableView1CellClick();
+    void cxGrid1DBTableView1DblClick();
+    void lblShowZavodClick();
+    void btnShowLargePhotoClick();
+    void btnKleimoAddKleimoClick();
+    void btnKleimoEditKleimoClick();
+    void btnKleimoDelKleimoClick();
+    void btnKleimoSaveClick();
+    void btnKleimoCancelClick();
+
+    KleimoDetails* details() const { return grpKleimoInfo; }
+    GridView* listView() const { return cxGrid1DBTableView1; }
 
 signals:
     void Label4Clicked();
@@ -72,9 +95,24 @@ private:
     void cbFilterGorodExit();
     void cbFilterOwnerExit();
 
+    // The record a panel shows or edits, by its keys (0 where the row has none).
+    struct RecordKeys {
+        int stampId = 0;
+        int itemId = 0;
+        int zavodId = 0;
+    };
+    RecordKeys currentKeys() const;
+    bool hasCurrentRow() const;
+    // Change and double click edit only the record the panel shows.
+    bool startEditing();
+    void loadShownPhoto();
+
+    void createDetailsPanel();
+    void createListButtons();
     StampListSql::Filters currentFilters() const;
     ChoiceList* filterListOf(const QString& kind) const;
     TMyData& data() const;
+    WindowSystem& windows() const { return m_context.windowSystem; }
 
     AppContext& m_context;
     QGroupBox* grpFilter = nullptr;
@@ -90,6 +128,17 @@ private:
     // The buttons above the list go in here.
     QHBoxLayout* kleimaListButtons = nullptr;
     GridView* cxGrid1DBTableView1 = nullptr;
+    QPushButton* btnKleimoAddKleimo = nullptr;
+    QPushButton* btnKleimoDelKleimo = nullptr;
+    QPushButton* btnKleimoEditKleimo = nullptr;
+    KleimoDetails* grpKleimoInfo = nullptr;
+    // What the panel shows (ShowKleimoDetails) and what the editor writes (set when editing starts):
+    // a keyboard move in the list changes neither, so the panel's values never land on another record.
+    RecordKeys m_shown;
+    bool m_showsRow = false;
+    RecordKeys m_edited;
+    // Stamps whose stored photograph could not be shown and was reported already.
+    QSet<int> m_reportedPhotos;
     QFrame* Panel8 = nullptr;
     LinkLabel* Label4 = nullptr;
 };

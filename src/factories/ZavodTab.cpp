@@ -77,6 +77,11 @@ void ZavodTab::plugInto(FrameOperations& operations)
     operations.FillZavodPlaceCombos = [this] { FillZavodPlaceCombos(); };
     operations.FillZavodPlaceCombo = [this](const QString& kind) { FillZavodPlaceCombo(kind); };
     operations.RefreshZavodList = [this] { RefreshZavodList(); };
+    operations.LocateZavod = [this](int idZavod) {
+        if (data().ADOZavod.isOpen())
+            data().ADOZavod.locate(QStringLiteral("idZavod"), idZavod);
+        ShowZavodDetails();
+    };
     operations.PageControl1Changing = [this](int fromIndex, int toIndex) {
         return PageControl1Changing(fromIndex, toIndex);
     };

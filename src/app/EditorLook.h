@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QColor>
+
+class QGroupBox;
+class QWidget;
+
+// The look shared by the two editors' panels: a caption that turns red in the
+// edit appearance while the fields inside keep their colours, and fields that
+// read like labels in the view appearance.
+namespace EditorLook {
+
+// The box's caption colour only; call keepChildTextColours once after the children exist.
+void setCaptionColour(QGroupBox* box, const QColor& colour);
+// The direct children keep the standard text colours whatever the box's caption uses.
+void keepChildTextColours(QWidget* box);
+// A bold caption over children in the normal font.
+void setBoldCaption(QGroupBox* box);
+// The field's base colour in every state (white to edit, the panel's colour to read).
+void setFieldBackground(QWidget* field, const QColor& colour);
+
+} // namespace EditorLook
