@@ -3,7 +3,16 @@
 #include "ImageControl.h"
 #include "WindowSystem.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
+
+namespace {
+
+// Room left on the screen for the window's title bar and borders.
+const QSize kFrameAllowance(16, 48);
+
+} // namespace
 
 TfrmLargePhoto::TfrmLargePhoto(AppContext& context, QWidget* parent) : QDialog(parent), m_context(context)
 {
@@ -24,8 +33,16 @@ void TfrmLargePhoto::fitClientToPicture()
     // A picture without a size (none, or unreadable) keeps the window as it is.
     if (!size.isValid() || size.isEmpty())
         return;
-    resize(width(), size.height());
-    resize(size.width(), size.height());
+    // A photograph larger than the screen would put the window's own edges out of reach:
+    // it then gets the largest size with the picture's proportions that the screen holds.
+    QSize client = size;
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size() - kFrameAllowance;
+        if (room.isValid() && (client.width() > room.width() || client.height() > room.height()))
+            client = Picture::fitSize(size, room);
+    }
+    resize(width(), client.height());
+    resize(client.width(), client.height());
 }
 
 void TfrmLargePhoto::reject()

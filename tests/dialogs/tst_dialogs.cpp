@@ -12,6 +12,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QtTest>
 #include <memory>
 
@@ -115,6 +117,18 @@ private slots:
         QTRY_COMPARE(window->Photo->size(), QSize(1000, 300));
         QCOMPARE(window->Photo->pictureRect(), QRect(300, 0, 400, 300));
         window->close();
+    }
+
+    void largePhotoLargerThanTheScreenKeepsItsProportionsOnIt()
+    {
+        TfrmLargePhoto* window = context().frmLargePhoto;
+        const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+        const QSize natural(room.width() * 4, room.width() * 3);
+        window->Photo->setPicture(Picture::fromBytes(jpeg::encode(QImage(natural, QImage::Format_RGB32))));
+        window->fitClientToPicture();
+        QVERIFY(window->width() <= room.width() && window->height() <= room.height());
+        QVERIFY(qAbs(window->width() * 3 - window->height() * 4) <= 4);
+        QVERIFY(window->width() > room.width() / 2 || window->height() > room.height() / 2);
     }
 
     void aboutBoxLinksGoThroughTheShell()
