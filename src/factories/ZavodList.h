@@ -28,6 +28,8 @@ public:
     void resyncFocusedRow();
 
     GridView* view() const { return cxGridDBTableView1; }
+    // The grid that holds the view (disabled while the strip adds a stamp).
+    QWidget* grid() const { return cxGrid2; }
     QToolButton* addButton() const { return btnZavodAddZavod; }
     QToolButton* deleteButton() const { return btnZavodDelZavod; }
     QToolButton* editButton() const { return btnZavodEditZavod; }

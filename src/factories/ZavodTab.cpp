@@ -33,8 +33,14 @@ ZavodTab::ZavodTab(AppContext& context, QWidget* parent) : QWidget(parent), m_co
 
     m_list = new ZavodList(this);
     m_details = new ZavodDetails(this);
-    m_strip = new ZavodStrip(
-        context, [this](bool editing) { SetZavodEditMode(editing); }, [this] { return hasCurrentZavod(); });
+    ZavodStrip::Hooks stripHooks;
+    stripHooks.setZavodEditMode = [this](bool editing) { SetZavodEditMode(editing); };
+    stripHooks.hasCurrentZavod = [this] { return hasCurrentZavod(); };
+    stripHooks.showZavodDetails = [this] { ShowZavodDetails(); };
+    stripHooks.setZavodListEnabled = [this](bool enabled) { m_list->grid()->setEnabled(enabled); };
+    stripHooks.focusZavodList = [this] { m_list->view()->setFocus(Qt::OtherFocusReason); };
+    stripHooks.panelBackground = [this] { return m_details->palette().color(QPalette::Window); };
+    m_strip = new ZavodStrip(context, std::move(stripHooks));
     m_details->placeStrip(m_strip);
 
     // The list stretches both ways; the details keep their width at the right edge.
@@ -240,6 +246,9 @@ void ZavodTab::cxGridDBTableView1FocusedRecordChanged(int previousRow, int)
             returnFocusToEdit(previousRow);
             if (clickFollows)
                 SkipZavodCellClick = true;
+            else
+                // A key press marks the row it moved to after this handler: mark the edited one again once it is done.
+                QMetaObject::invokeMethod(m_list, [list = m_list] { list->resyncFocusedRow(); }, Qt::QueuedConnection);
         }
     }
     m_strip->RemoveStripHighlights();

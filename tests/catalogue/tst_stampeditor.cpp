@@ -611,7 +611,8 @@ void tst_StampEditor::showFactoryLink()
 
 void tst_StampEditor::largePhotoTakesThePicturesOwnSize()
 {
-    const QByteArray big = imageBytes(QSize(900, 700), "PNG");
+    // Smaller than the offscreen screen, so the window is not bounded by it.
+    const QByteArray big = imageBytes(QSize(500, 380), "PNG");
     m_catalogue->exec(QStringLiteral("update Kleima set tPhoto = X'%1' where idKleimo = %2")
                           .arg(QString::fromLatin1(big.toHex()))
                           .arg(m_bazhenovStamp));
@@ -625,7 +626,7 @@ void tst_StampEditor::largePhotoTakesThePicturesOwnSize()
         bytes = window->Photo->picture().bytes();
     });
     panel()->btnShowLargePhoto->clicked();
-    QCOMPARE(client, QSize(900, 700));
+    QCOMPARE(client, QSize(500, 380));
     QCOMPARE(bytes, big);
 }
 
