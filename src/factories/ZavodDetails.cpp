@@ -1,10 +1,10 @@
 #include "ZavodDetails.h"
 
 #include "ChoiceList.h"
+#include "EditorLook.h"
 #include "MemoEdit.h"
 #include "ZavodStrip.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,20 +15,6 @@
 namespace {
 
 constexpr int kButtonRowHeight = 27;
-
-// The same colour in the active, inactive and disabled groups.
-void setEveryGroup(QPalette& palette, QPalette::ColorRole role, const QColor& colour)
-{
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, role, colour);
-}
-
-void setBackground(QWidget* field, const QColor& colour)
-{
-    QPalette p = field->palette();
-    setEveryGroup(p, QPalette::Base, colour);
-    field->setPalette(p);
-}
 
 QLineEdit* makeLineEdit(QWidget* parent, const char* name)
 {
@@ -130,7 +116,7 @@ ZavodDetails::ZavodDetails(QWidget* parent) : QGroupBox(QStringLiteral("Подр
     layout->addWidget(m_stripArea, 0, Qt::AlignRight);
     Label19->setFixedWidth(ZavodStrip::kWidth);
 
-    keepChildTextColours();
+    EditorLook::keepChildTextColours(this);
     applyAppearance(false);
 }
 
@@ -153,18 +139,6 @@ void ZavodDetails::placeStrip(ZavodStrip* strip)
     strip->setPalette(m_stripArea->palette());
 }
 
-void ZavodDetails::keepChildTextColours()
-{
-    const QPalette standard = QApplication::palette();
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        QPalette p = child->palette();
-        for (const auto role : {QPalette::WindowText, QPalette::Text})
-            for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-                p.setColor(group, role, standard.color(group, role));
-        child->setPalette(p);
-    }
-}
-
 void ZavodDetails::ClearZavodDetails()
 {
     ZavodStrana->setText(QString());
@@ -180,12 +154,7 @@ void ZavodDetails::ClearZavodDetails()
 void ZavodDetails::applyAppearance(bool editing)
 {
     setTitle(editing ? QStringLiteral("* Подробные данные") : QStringLiteral("Подробные данные"));
-    // The caption is drawn in the box's own text colour; the children keep theirs.
-    QPalette own = palette();
-    const QColor captionColour = editing ? QColor(Qt::red) : QColor(Qt::black);
-    setEveryGroup(own, QPalette::WindowText, captionColour);
-    setEveryGroup(own, QPalette::Text, captionColour);
-    setPalette(own);
+    EditorLook::setCaptionColour(this, editing ? QColor(Qt::red) : QColor(Qt::black));
 
     btnZavodSave->setVisible(editing);
     btnZavodSave->setEnabled(editing);
@@ -195,14 +164,14 @@ void ZavodDetails::applyAppearance(bool editing)
     const QColor background = editing ? QColor(Qt::white) : palette().color(QPalette::Window);
     for (ChoiceList* list : {ZavodStrana, ZavodGubernia, ZavodGorod}) {
         list->setEnabled(editing);
-        setBackground(list, background);
+        EditorLook::setFieldBackground(list, background);
     }
     for (QLineEdit* edit : {ZavodAddress, ZavodLName, ZavodFName, ZavodMName}) {
         edit->setReadOnly(!editing);
         edit->setFrame(editing);
-        setBackground(edit, background);
+        EditorLook::setFieldBackground(edit, background);
     }
     ZavodComment->setReadOnly(!editing);
     ZavodComment->setFrameShape(editing ? QFrame::StyledPanel : QFrame::NoFrame);
-    setBackground(ZavodComment, background);
+    EditorLook::setFieldBackground(ZavodComment, background);
 }

@@ -42,8 +42,6 @@ public:
 
 private:
     QLabel* makeLabel(const char* name, const QString& caption, bool bold = false);
-    // Children keep the standard text colours, so the red caption stays the group box's own.
-    void keepChildTextColours();
 
     QLabel* Label14 = nullptr;
     QLabel* Label12 = nullptr;
