@@ -585,6 +585,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_demo_catalogue: %s\n", qPrintable(error.message()));
         QFile::remove(path); // leave nothing half-made behind
         return 1;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_demo_catalogue: %s\n", error.what());
+        QFile::remove(path);
+        return 1;
     }
 
     std::printf("%s: %d countries, %d provinces, %d cities, %d brickworks, %d stamps (%d in the collection, %d "

@@ -295,6 +295,10 @@ void GridView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     const QModelIndex index = indexAt(event->position().toPoint());
     if (!index.isValid() || event->button() != Qt::LeftButton) {
+        // An empty list still answers a double click (the tabs explain there is nothing to edit);
+        // below the rows of a full one it means nothing, and no cell click follows to clear a skip.
+        if (event->button() == Qt::LeftButton && model() && model()->rowCount() == 0)
+            emit dblClick();
         event->accept();
         return;
     }

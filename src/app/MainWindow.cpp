@@ -180,7 +180,8 @@ void TfrmMainRus::FormResize()
 
 void TfrmMainRus::closeEvent(QCloseEvent* event)
 {
-    FormClose();
+    // A failure while closing is shown and the window still closes: the user is never trapped.
+    guarded([this] { FormClose(); })();
     QMainWindow::closeEvent(event);
 }
 

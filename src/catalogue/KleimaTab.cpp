@@ -6,12 +6,12 @@
 #include "DbError.h"
 #include "ErrorReporter.h"
 #include "GridView.h"
-#include "LinkLabel.h"
-#include "ProjectLinks.h"
 #include "ImageControl.h"
 #include "KleimoDetails.h"
+#include "LinkLabel.h"
 #include "MainWindow.h"
 #include "MemoEdit.h"
+#include "ProjectLinks.h"
 #include "StampWriter.h"
 #include "TabControl.h"
 #include "WindowSystem.h"
@@ -274,8 +274,7 @@ void KleimaTab::btnKleimoEditKleimoClick()
 void KleimaTab::btnKleimoAddKleimoClick()
 {
     if (!hasCurrentRow()) {
-        windows().information(
-            QStringLiteral("Необходимо выделить завод либо ввести клеймо из закладки \"Заводы\""));
+        windows().information(QStringLiteral("Необходимо выделить завод либо ввести клеймо из закладки \"Заводы\""));
         return;
     }
     KleimoMode = EditMode::Adding;
@@ -313,7 +312,8 @@ int KleimaTab::SaveKleimo()
         // The stamp, its collection record and the back link: all of them or none.
         Transaction transaction(data().ADOConnection);
         StampWriter writer(data());
-        writer.writeStamp(stampId, m_edited.zavodId, grpKleimoInfo->KleimoText->text(), *grpKleimoInfo->KleimoPhoto);
+        writer.writeStamp(adding ? StampWriter::Write::Insert : StampWriter::Write::Update, stampId, m_edited.zavodId,
+                          grpKleimoInfo->KleimoText->text(), *grpKleimoInfo->KleimoPhoto);
         if (adding)
             stampId = writer.lastStampKey();
         itemId = writer.SaveCollectionItem(itemId, stampId, inCollection, grpKleimoInfo->cbKleimoDubl->isChecked(),
@@ -471,7 +471,8 @@ void KleimaTab::createListButtons()
     };
     btnKleimoAddKleimo = makeButton("btnKleimoAddKleimo", QStringLiteral("Добавить клеймо к выделенному заводу"),
                                     &KleimaTab::btnKleimoAddKleimoClick);
-    btnKleimoDelKleimo = makeButton("btnKleimoDelKleimo", QStringLiteral("Удалить"), &KleimaTab::btnKleimoDelKleimoClick);
+    btnKleimoDelKleimo =
+        makeButton("btnKleimoDelKleimo", QStringLiteral("Удалить"), &KleimaTab::btnKleimoDelKleimoClick);
     btnKleimoEditKleimo =
         makeButton("btnKleimoEditKleimo", QStringLiteral("Изменить"), &KleimaTab::btnKleimoEditKleimoClick);
     // In front of the stretch that keeps them at the left.
@@ -487,8 +488,7 @@ void KleimaTab::createDetailsPanel()
 {
     grpKleimoInfo = new KleimoDetails(this);
     connect(grpKleimoInfo->lblShowZavod, &LinkLabel::clicked, this, guarded([this] { lblShowZavodClick(); }));
-    connect(grpKleimoInfo->btnShowLargePhoto, &LinkLabel::clicked, this,
-            guarded([this] { btnShowLargePhotoClick(); }));
+    connect(grpKleimoInfo->btnShowLargePhoto, &LinkLabel::clicked, this, guarded([this] { btnShowLargePhotoClick(); }));
     connect(grpKleimoInfo->btnKleimoSave, &QPushButton::clicked, this, guarded([this] { btnKleimoSaveClick(); }));
     connect(grpKleimoInfo->btnKleimoCancel, &QPushButton::clicked, this, guarded([this] { btnKleimoCancelClick(); }));
 }

@@ -20,15 +20,15 @@ private:
 const QString StampWriter::kStampColumns = QStringLiteral("lnkZavod,tText,tPhoto");
 const QString StampWriter::kItemColumns = QStringLiteral("lnkKleimo,tDubl,tInCol,tOwner,mComment");
 
-void StampWriter::writeStamp(int stampId, int zavodId, const QString& text, const PictureHolder& photo)
+void StampWriter::writeStamp(Write kind, int stampId, int zavodId, const QString& text, const PictureHolder& photo)
 {
     Query& q = m_data.ADOQuery;
     q.close();
-    if (stampId == 0) {
+    if (kind == Write::Insert) {
         q.setSql(TMyData::MakeInsertSql(QStringLiteral("Kleima"), kStampColumns, QString()));
     } else {
-        q.setSql(
-            TMyData::MakeUpdateSql(QStringLiteral("Kleima"), kStampColumns, QStringLiteral("where idKleimo=:idKleimo")));
+        q.setSql(TMyData::MakeUpdateSql(QStringLiteral("Kleima"), kStampColumns,
+                                        QStringLiteral("where idKleimo=:idKleimo")));
         m_data.SetParamInteger(q, QStringLiteral("idKleimo"), stampId);
     }
     m_data.SetParamInteger(q, QStringLiteral("lnkZavod"), zavodId);

@@ -15,9 +15,11 @@ public:
 
     explicit StampWriter(TMyData& data) : m_data(data) {}
 
-    // Inserts a stamp (stampId 0) or updates the one with stampId, on ADOQuery.
+    enum class Write { Insert, Update };
+    // Inserts a stamp or updates the one with stampId, on ADOQuery. The kind is said,
+    // not read from the key: a record whose stamp is gone has key 0 and must not insert.
     // The photograph's stored bytes are written back unchanged; no picture writes an empty one.
-    void writeStamp(int stampId, int zavodId, const QString& text, const PictureHolder& photo);
+    void writeStamp(Write kind, int stampId, int zavodId, const QString& text, const PictureHolder& photo);
     // The key of the newest stamp of the catalogue.
     int lastStampKey();
 

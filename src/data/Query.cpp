@@ -15,6 +15,24 @@ QString engineError(sqlite3* db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+// One statement only: text after it would otherwise be dropped silently.
+sqlite3_stmt* prepareSingle(sqlite3* db, const QString& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK) {
+        const QString message = engineError(db);
+        sqlite3_finalize(stmt);
+        throw DbError(message);
+    }
+    if (tail && !QByteArray(tail).trimmed().isEmpty() && QByteArray(tail).trimmed() != ";") {
+        sqlite3_finalize(stmt);
+        throw DbError(QStringLiteral("Текст запроса содержит больше одной команды."));
+    }
+    return stmt;
+}
+
 // Finalizes a statement when the scope ends, whatever happens in between.
 struct StatementGuard {
     sqlite3_stmt* stmt;
@@ -127,9 +145,12 @@ QString Query::sqlText() const
     return text;
 }
 
+// A new statement makes the old rows meaningless: the query closes, as a
+// dataset does when its text is changed.
 void Query::markTextChanged()
 {
     m_textDirty = true;
+    close();
 }
 
 // Parameters are recreated, unbound, only when the text really changed, so
@@ -188,13 +209,7 @@ QVariant Query::parameter(const QString& name) const
 sqlite3_stmt* Query::prepare(const QString& sql) const
 {
     sqlite3* db = m_connection.handle();
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
-        const QString message = engineError(db);
-        sqlite3_finalize(stmt);
-        throw DbError(message);
-    }
+    sqlite3_stmt* stmt = prepareSingle(db, sql);
     if (!stmt)
         throw DbError(QStringLiteral("Пустой запрос."));
     return stmt;
@@ -240,9 +255,9 @@ void Query::bindAll(sqlite3_stmt* stmt) const
                 break;
             }
             case QMetaType::QDateTime:
-                rc = sqlite3_bind_text(stmt, i,
-                                       v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(),
-                                       -1, SQLITE_TRANSIENT);
+                rc = sqlite3_bind_text(
+                    stmt, i, v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8().constData(), -1,
+                    SQLITE_TRANSIENT);
                 break;
             default: {
                 const QByteArray text = v.toString().toUtf8();
@@ -486,8 +501,8 @@ QVariant Query::readLazyBlob(int row, int column) const
     const QVariant key = m_rows[row].value(blob.keyColumn);
     if (key.isNull())
         return {};
-    StatementGuard read{prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
-                                    .arg(quoted(blob.column), quoted(blob.table)))};
+    StatementGuard read{
+        prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(quoted(blob.column), quoted(blob.table)))};
     sqlite3_bind_int64(read.stmt, 1, key.toLongLong());
     const int rc = sqlite3_step(read.stmt);
     if (rc == SQLITE_DONE)
@@ -505,16 +520,13 @@ void Command::execute()
 {
     const QString sql = translateJetSql(m_text);
     sqlite3* db = m_connection.handle();
-    sqlite3_stmt* stmt = nullptr;
-    const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
-        const QString message = engineError(db);
-        sqlite3_finalize(stmt);
-        throw DbError(message);
-    }
+    sqlite3_stmt* stmt = prepareSingle(db, sql);
     StatementGuard guard{stmt};
     if (!stmt)
         return;
+    // A command carries no parameters: a name in its text would run as null.
+    if (sqlite3_bind_parameter_count(stmt) > 0)
+        throw DbError(QStringLiteral("Команда содержит параметры, которым не заданы значения."));
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }

@@ -21,13 +21,11 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent) : QDialog(parent), m_
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameShape(QFrame::StyledPanel);
 
-    auto* title = new QLabel(QStringLiteral("<b>Клейма</b><br>каталог клейм старых кирпичных заводов"), Panel1);
-    title->setAlignment(Qt::AlignCenter);
     Label6 = new LinkLabel(webSiteHosts(), Panel1);
     Label6->setObjectName(QStringLiteral("Label6"));
     Label6->setAlignment(Qt::AlignCenter);
     applyLinkLook(Label6);
-    Label7 = new QLabel(QStringLiteral("Коллекционерам кирпича,"), Panel1);
+    Label7 = new QLabel(QStringLiteral("Пишите нам:"), Panel1);
     Label7->setObjectName(QStringLiteral("Label7"));
     Label5 = new LinkLabel(contactMail(), Panel1);
     Label5->setObjectName(QStringLiteral("Label5"));
@@ -38,7 +36,6 @@ TfrmAbout::TfrmAbout(AppContext& context, QWidget* parent) : QDialog(parent), m_
     bottomLine->addWidget(Label5);
     bottomLine->addStretch(1);
     auto* panelLayout = new QVBoxLayout(Panel1);
-    panelLayout->addWidget(title);
     panelLayout->addWidget(Label6);
     panelLayout->addStretch(1);
     panelLayout->addLayout(bottomLine);

@@ -100,6 +100,9 @@ void StripSlot::setState(bool bordered, const QColor& colour, bool shown)
     m_text->setPalette(palette);
     m_photo->setVisible(shown);
     m_panel->setVisible(shown);
+    // A hidden slot cannot stay selected: "Удалить" and "Изменить фото" would act on what is not seen.
+    if (!shown)
+        setHighlighted(false);
     setPending(false);
 }
 

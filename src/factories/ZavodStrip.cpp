@@ -9,6 +9,7 @@
 #include "catalogue/StampWriter.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLineEdit>
@@ -155,6 +156,11 @@ bool ZavodStrip::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        // The window coming back or a menu closing is not the user entering the field:
+        // it must not move the selection that "Удалить" acts on.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+            return QWidget::eventFilter(watched, event);
         for (const auto& slot : m_slots) {
             if (slot->text() != watched)
                 continue;
@@ -439,7 +445,8 @@ int ZavodStrip::writeSlot(int slot, bool isNew)
     Transaction transaction(data().ADOConnection);
     StampWriter writer(data());
     const int storedKey = isNew ? 0 : s->key().toInt();
-    writer.writeStamp(storedKey, m_zavodKey, s->text()->text(), *s->photo());
+    writer.writeStamp(isNew ? StampWriter::Write::Insert : StampWriter::Write::Update, storedKey, m_zavodKey,
+                      s->text()->text(), *s->photo());
 
     Query& q = stamps();
     reopenStamps();

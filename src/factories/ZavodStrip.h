@@ -33,7 +33,10 @@ class TMyData;
 //  - only the user's typing, photo picks and adds make a slot pending; a
 //    scroll or reload leaves no slot pending;
 //  - a stored photograph that cannot be decoded leaves that slot's picture
-//    empty (its bytes are kept) and is reported once, the other slots load.
+//    empty (its bytes are kept) and is reported once, the other slots load;
+//  - a hidden strip hides its scroll bar too, and a slot emptied by "no"
+//    shows again when a scroll brings a stamp into it;
+//  - a slot that is hidden loses its selection.
 class ZavodStrip : public QWidget {
     Q_OBJECT
 public:

@@ -239,6 +239,8 @@ void tst_GridView::clickBelowTheRowsDoesNothing()
     const QPoint below(cellCenter(3).x(), viewport->height() - 3);
     QVERIFY(!m_grid->indexAt(below).isValid());
     QTest::mouseClick(viewport, Qt::LeftButton, {}, below);
+    // Nor does a double click there: only an empty grid answers one off the rows.
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, below);
     QVERIFY(m_log.isEmpty());
     QCOMPARE(m_query->currentRow(), 0);
     QVERIFY(m_grid->selectionModel()->isRowSelected(0, {}));

@@ -309,7 +309,13 @@ void tst_StampEditor::emptyList()
     QVERIFY(panel()->KleimoPhoto->picture().isNull());
     QVERIFY(!panel()->btnKleimoSave->isVisible());
 
-    tab()->cxGrid1DBTableView1DblClick();
+    // A real double click: an empty grid has no row under the mouse.
+    QWidget* viewport = grid()->viewport();
+    const QPoint inside(viewport->width() / 2, viewport->height() / 2);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, inside);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside);
     tab()->btnKleimoEditKleimoClick();
     tab()->btnKleimoAddKleimoClick();
     QCOMPARE(m_ws->texts(Kind::Information),
@@ -488,6 +494,14 @@ void tst_StampEditor::changeKeepsThePhotographBytes()
                                     QStringLiteral("Первая\r\nВторая")}));
     QCOMPARE(m_catalogue->scalar(QStringLiteral("select count(*) from ItemsCol")).toInt(), 4);
     QCOMPARE(data().ADOKleima.currentRow(), rowOfItem(m_bazhenovItem));
+
+    // A record whose stamp is gone updates nothing in Kleima: no stray stamp appears.
+    doubleClickRow(rowOfItem(m_orphanItem));
+    panel()->cbKleimoDubl->setChecked(true);
+    panel()->btnKleimoSave->click();
+    QCOMPARE(m_catalogue->scalar(QStringLiteral("select count(*) from Kleima")).toInt(), 2);
+    QCOMPARE(m_catalogue->scalar(QStringLiteral("select tDubl from ItemsCol where idItem = ?"), {m_orphanItem}).toInt(),
+             1);
 }
 
 void tst_StampEditor::undecodablePhotographIsReportedOnceAndKept()

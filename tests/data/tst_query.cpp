@@ -88,6 +88,32 @@ private slots:
         q.close();
         q.open();
         QCOMPARE(q.recordCount(), 4);
+
+        // A new statement closes the query: its next open runs the new text.
+        q.setSql("select idZavod from Zavod");
+        QVERIFY(!q.isOpen());
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.value("idZavod").toInt(), 1);
+    }
+
+    // Text the engine would ignore, or a name no one can bind, is an error, not a silent success.
+    void statementsRunWholeOrNotAtAll()
+    {
+        Query q(db->connection, "delete from ItemsCol where lnkKleimo=1; delete from Kleima where idKleimo=1");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.execSql());
+        Command c(db->connection);
+        c.setCommandText("delete from ItemsCol where lnkKleimo=2; delete from Kleima where idKleimo=2");
+        QVERIFY_THROWS_EXCEPTION(DbError, c.execute());
+        c.setCommandText("delete * from Kleima where idKleimo=:KEY");
+        QVERIFY_THROWS_EXCEPTION(DbError, c.execute());
+        QCOMPARE(db->scalar("select count(*) from Kleima").toInt(), 3);
+        QCOMPARE(db->scalar("select count(*) from ItemsCol").toInt(), 3);
+
+        // A trailing ";" is still one statement.
+        c.setCommandText("delete * from ItemsCol where lnkKleimo=3;");
+        c.execute();
+        QCOMPARE(db->scalar("select count(*) from ItemsCol").toInt(), 2);
     }
 
     void parametersFollowTheText()

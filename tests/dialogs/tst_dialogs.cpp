@@ -138,6 +138,11 @@ private slots:
         QCOMPARE(about->size(), QSize(351, 195));
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about));
+        // Every text is shown whole inside the fixed box.
+        for (QLabel* label : {static_cast<QLabel*>(about->Label6), about->Label7, static_cast<QLabel*>(about->Label5)}) {
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+            QVERIFY(about->Panel1->contentsRect().contains(label->geometry()));
+        }
         QTest::mouseClick(about->Label6, Qt::LeftButton);
         QTest::mouseClick(about->Label5, Qt::LeftButton);
         QCOMPARE(m_ws->texts(Kind::ShellOpen),

@@ -895,6 +895,10 @@ void tst_ZavodStrip::enterAndPhotoClickHighlight()
     click(strip()->StripPhoto(4));
     QCOMPARE(strip()->highlightedSlot(), 4);
     QCOMPARE(strip()->StripPanel(2)->frameShape(), QFrame::NoFrame);
+    // The window coming back gives slot 2's field the focus again; the selection stays on slot 4.
+    QFocusEvent windowBack(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(strip()->StripText(2), &windowBack);
+    QCOMPARE(strip()->highlightedSlot(), 4);
     // A click into another factory's row reloads the strip: no slot stays selected.
     showFactory(m_zavod[3]);
     QCOMPARE(strip()->highlightedSlot(), 0);
@@ -1007,6 +1011,8 @@ void tst_ZavodStrip::editAppearanceDropsPendingButtons()
         QVERIFY(!strip()->isSlotPending(slot));
     QVERIFY(strip()->StripText(1)->text().endsWith(QStringLiteral("kept")));
     QVERIFY(!slotShown(4));
+    // The hidden new slot is no longer the one "Изменить фото" and "Удалить" act on.
+    QCOMPARE(strip()->highlightedSlot(), 0);
     QVERIFY(slotShown(3));
     QVERIFY(strip()->addButton()->isVisible());
     // Slot texts stay editable in the edit appearance.

@@ -1363,8 +1363,10 @@ void tst_ZavodTab::noCurrentFactory()
     } else if (action == QLatin1String("edit")) {
         click("btnZavodEditZavod");
     } else {
-        // A double click finds no row to land on: the handler runs as the view would raise it.
-        tab()->cxGridDBTableView1DblClick();
+        // A real double click into the empty grid.
+        QWidget* viewport = tab()->list()->view()->viewport();
+        const QPoint inside(viewport->width() / 2, viewport->height() / 2);
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, inside);
         QCOMPARE(window()->statusPanel()->text(), QStringLiteral("dblclick"));
     }
 
