@@ -77,13 +77,17 @@ KleimoDetails::KleimoDetails(QWidget* parent) : QGroupBox(QStringLiteral("Под
     KleimoPanel = new QFrame(GroupBox11);
     KleimoPanel->setObjectName(QStringLiteral("KleimoPanel"));
     KleimoPanel->setFrameShape(QFrame::StyledPanel);
-    KleimoPanel->setToolTip(QStringLiteral("Фото"));
+    // The panel's caption lies under the image: it shows while there is no photograph.
+    auto* panelCaption = new QLabel(QStringLiteral("Фото"), KleimoPanel);
+    panelCaption->setObjectName(QStringLiteral("KleimoPanelCaption"));
+    panelCaption->setAlignment(Qt::AlignCenter);
     KleimoPhoto = new ImageControl(KleimoPanel);
     KleimoPhoto->setObjectName(QStringLiteral("KleimoPhoto"));
     KleimoPhoto->setStretch(true);
-    auto* photoFrame = new QVBoxLayout(KleimoPanel);
+    auto* photoFrame = new QGridLayout(KleimoPanel);
     photoFrame->setContentsMargins(2, 2, 2, 2);
-    photoFrame->addWidget(KleimoPhoto);
+    photoFrame->addWidget(panelCaption, 0, 0);
+    photoFrame->addWidget(KleimoPhoto, 0, 0);
 
     auto* flags = new QGridLayout;
     flags->setContentsMargins(0, 0, 0, 0);

@@ -186,6 +186,10 @@ void TMyData::LoadPictureFile(const QString& fileName, PictureHolder& image) con
     const Picture picture = Picture::fromBytes(file.readAll());
     if (file.error() != QFileDevice::NoError || !picture.isDecodable())
         return;
+    // A sound header over a broken body is bad data too: try the pixels, small and cheap
+    // (JPEG decodes at an eighth), before the control gives up the picture it shows.
+    if (picture.decode(QSize(64, 64)).isNull())
+        return;
     image.setPicture(picture);
 }
 

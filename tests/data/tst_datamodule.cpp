@@ -271,6 +271,16 @@ private slots:
         g.close();
         data->LoadPictureFile(broken, image);
         data->LoadPictureFile(db->dir.filePath("missing.jpg"), image);
+        // A sound header (size known) over a body cut short.
+        QBuffer ppm;
+        ppm.open(QIODevice::WriteOnly);
+        QImage(30, 20, QImage::Format_RGB32).save(&ppm, "PPM");
+        const QString headerOnly = db->dir.filePath("cut.ppm");
+        QFile h(headerOnly);
+        QVERIFY(h.open(QIODevice::WriteOnly));
+        h.write(ppm.data().left(40));
+        h.close();
+        data->LoadPictureFile(headerOnly, image);
         QCOMPARE(image.picture().bytes(), jpegBytes); // unchanged
     }
 
