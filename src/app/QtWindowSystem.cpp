@@ -122,5 +122,9 @@ void QtWindowSystem::shellOpen(const QString& target)
 
 int QtWindowSystem::execDialog(QDialog& dialog)
 {
-    return dialog.exec();
+    const int result = dialog.exec();
+    // Centred the first time only: afterwards the window comes back where the user left it
+    // (QDialog would centre it again on every showing).
+    dialog.setAttribute(Qt::WA_Moved, true);
+    return result;
 }

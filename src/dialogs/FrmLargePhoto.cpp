@@ -36,13 +36,22 @@ void TfrmLargePhoto::fitClientToPicture()
     // A photograph larger than the screen would put the window's own edges out of reach:
     // it then gets the largest size with the picture's proportions that the screen holds.
     QSize client = size;
-    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen()) {
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
         const QSize room = screen->availableGeometry().size() - kFrameAllowance;
         if (room.isValid() && (client.width() > room.width() || client.height() > room.height()))
             client = Picture::fitSize(size, room);
     }
     resize(width(), client.height());
     resize(client.width(), client.height());
+    // A window that comes back where it was left is kept on the screen at its new size.
+    if (screen && testAttribute(Qt::WA_Moved)) {
+        const QRect area = screen->availableGeometry();
+        const QSize outer = client + kFrameAllowance;
+        const int x = qMax(area.left(), qMin(pos().x(), area.right() + 1 - outer.width()));
+        const int y = qMax(area.top(), qMin(pos().y(), area.bottom() + 1 - outer.height()));
+        move(x, y);
+    }
 }
 
 void TfrmLargePhoto::reject()

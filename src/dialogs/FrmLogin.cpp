@@ -1,5 +1,6 @@
 #include "FrmLogin.h"
 
+#include "DataModule.h"
 #include "MainWindow.h"
 
 TfrmLogin::TfrmLogin(AppContext& context, QWidget* parent) : QDialog(parent), m_context(context)
@@ -12,7 +13,10 @@ TfrmLogin::TfrmLogin(AppContext& context, QWidget* parent) : QDialog(parent), m_
 
 void TfrmLogin::LoadSettings()
 {
-    // The design values, until the settings file exists.
+    // The design values, until the settings file exists; the user's name is the one a
+    // missing key gives, so saved collection records name an owner rather than nobody.
+    if (m_context.MyData)
+        m_context.MyData->UserName = QStringLiteral("noname");
     TfrmMainRus* main = m_context.frmMainRus;
     if (!main)
         return;

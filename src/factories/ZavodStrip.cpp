@@ -9,8 +9,8 @@
 #include "catalogue/StampWriter.h"
 
 #include <QEvent>
-#include <QFocusEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,11 +156,21 @@ bool ZavodStrip::eventFilter(QObject* watched, QEvent* event)
 {
     const auto type = event->type();
     if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
-        // The window coming back or a menu closing is not the user entering the field:
-        // it must not move the selection that "Удалить" acts on.
+        // The window coming back (or a menu closing) hands the focus back to the field that lost it
+        // then: that is not the user entering it, and must not move the selection "Удалить" acts on.
+        // A click that activates the window lands on another field and does select it.
         const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-            return QWidget::eventFilter(watched, event);
+        const bool windowSwitch = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+        if (type == QEvent::FocusOut) {
+            m_focusLostToWindowSwitch = windowSwitch ? watched : nullptr;
+            if (windowSwitch)
+                return QWidget::eventFilter(watched, event);
+        } else {
+            const bool focusGivenBack = windowSwitch && watched == m_focusLostToWindowSwitch;
+            m_focusLostToWindowSwitch = nullptr;
+            if (focusGivenBack)
+                return QWidget::eventFilter(watched, event);
+        }
         for (const auto& slot : m_slots) {
             if (slot->text() != watched)
                 continue;

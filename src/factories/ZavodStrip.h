@@ -149,6 +149,8 @@ private:
     // SetStripActive's last word: the slots are shown and editable.
     bool m_active = false;
     std::optional<QString> m_photoFailure;
+    // The slot field that lost the focus when the window or a menu took it.
+    QObject* m_focusLostToWindowSwitch = nullptr;
 
     QScrollBar* sbZavodKleimo = nullptr;
     QPushButton* btnZavodAddKleimo = nullptr;

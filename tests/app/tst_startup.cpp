@@ -201,6 +201,8 @@ void TestStartup::connectsToTheCatalogueBesideTheProgram()
                                                 QStringLiteral("kilnmarksdb.mdb;"));
     QCOMPARE(connection.defaultDatabase(), folder + QStringLiteral("kilnmarksdb.mdb"));
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Kleima"));
+    // No settings file: the user's name is the default one, never empty.
+    QCOMPARE(m_program->context().MyData->UserName, QStringLiteral("noname"));
 }
 
 // ---------------------------------------------------------------- the frame

@@ -4,10 +4,12 @@
 #include "ScriptedWindowSystem.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <stdexcept>
 
 using Answer = WindowSystem::Answer;
@@ -57,6 +59,7 @@ private slots:
     void realMessageBox();
     void realErrorBox();
     void pictureFilter();
+    void dialogReturnsWhereItWasLeft();
 };
 
 void tst_WindowSystem::cleanup()
@@ -295,6 +298,33 @@ void tst_WindowSystem::pictureFilter()
     QVERIFY2(filter.startsWith(QStringLiteral("Изображения (*.jpg *.jpeg *.png")), qPrintable(filter));
     QVERIFY(filter.endsWith(QStringLiteral(");;Все файлы (*)")));
     QVERIFY(filter.contains(QStringLiteral(" *.bmp")));
+}
+
+void tst_WindowSystem::dialogReturnsWhereItWasLeft()
+{
+    QWidget owner;
+    owner.setGeometry(100, 100, 600, 400);
+    owner.show();
+    QDialog dialog(&owner);
+    dialog.resize(200, 100);
+    QtWindowSystem windows;
+    QPoint first, left, second;
+    QTimer::singleShot(0, this, [&] {
+        first = dialog.pos();
+        // Moved by the user through the window system, not by the program.
+        dialog.windowHandle()->setPosition(QPoint(30, 40));
+        QTest::qWait(50);
+        left = dialog.pos();
+        dialog.accept();
+    });
+    windows.execDialog(dialog);
+    QTimer::singleShot(0, this, [&] {
+        second = dialog.pos();
+        dialog.accept();
+    });
+    windows.execDialog(dialog);
+    QVERIFY(left != first);
+    QCOMPARE(second, left);
 }
 
 int main(int argc, char** argv)

@@ -125,7 +125,8 @@ qint64 tst_StampEditor::stamp(const QString& text, const QVariant& zavod, const 
 qint64 tst_StampEditor::record(qint64 stamp, bool inCol, bool dubl, const QVariant& comment)
 {
     return m_catalogue->insert(
-        QStringLiteral("insert into ItemsCol (lnkKleimo, tInCol, tDubl, tOwner, mComment) values (?, ?, ?, 'прежний', ?)"),
+        QStringLiteral(
+            "insert into ItemsCol (lnkKleimo, tInCol, tDubl, tOwner, mComment) values (?, ?, ?, 'прежний', ?)"),
         {stamp, inCol, dubl, comment});
 }
 
@@ -233,9 +234,9 @@ void tst_StampEditor::detailsOfEachRow_data()
         << QStringList{QString(), QStringLiteral("Санкт-Петербургская"), QStringLiteral("Шлиссельбург"),
                        QStringLiteral("Тракт, 12"), QStringLiteral("Ливин Андрей ")}
         << QStringLiteral("ЛИВИНЪ") << true << true << QString() << false;
-    QTest::newRow("record whose stamp is gone") << 2 << QStringList{QString(), QString(), QString(), QString(),
-                                                                    QStringLiteral("  ")}
-                                                << QString() << true << false << QString() << false;
+    QTest::newRow("record whose stamp is gone")
+        << 2 << QStringList{QString(), QString(), QString(), QString(), QStringLiteral("  ")} << QString() << true
+        << false << QString() << false;
 }
 
 void tst_StampEditor::detailsOfEachRow()
@@ -411,7 +412,8 @@ void tst_StampEditor::addAndSave()
     panel()->btnKleimoSave->click();
 
     const QList<QVariantList> stamps = m_catalogue->rows(
-        QStringLiteral("select idKleimo, lnkZavod, tText, lnkItemsCol from Kleima where idKleimo > ?"), {m_bazhenovStamp + 1});
+        QStringLiteral("select idKleimo, lnkZavod, tText, lnkItemsCol from Kleima where idKleimo > ?"),
+        {m_bazhenovStamp + 1});
     QCOMPARE(stamps.size(), 1);
     const qint64 newStamp = stamps[0][0].toLongLong();
     QCOMPARE(stamps[0][1].toLongLong(), m_bazhenov);
@@ -446,8 +448,8 @@ void tst_StampEditor::addWithoutPictureStoresAnEmptyPhotograph()
     panel()->KleimoText->setText(QStringLiteral("Без фото"));
     panel()->btnKleimoSave->click();
     QCOMPARE(m_ws->texts(Kind::Error), QStringList());
-    const QList<QVariantList> rows = m_catalogue->rows(
-        QStringLiteral("select tPhoto is null, length(tPhoto) from Kleima where tText = 'Без фото'"));
+    const QList<QVariantList> rows =
+        m_catalogue->rows(QStringLiteral("select tPhoto is null, length(tPhoto) from Kleima where tText = 'Без фото'"));
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0][0].toInt(), 0);
     QCOMPARE(rows[0][1].toInt(), 0);
@@ -464,7 +466,8 @@ void tst_StampEditor::addUnderAFilterThatHidesTheNewRecord()
     button("btnKleimoAddKleimo")->click();
     panel()->KleimoText->setText(QStringLiteral("Новое"));
     data().ADOKleima.close();
-    data().ADOKleima.setSql(data().ADOKleima.sqlText().replace(QStringLiteral(" 0=0 "), QStringLiteral(" lnkZavod=2 ")));
+    data().ADOKleima.setSql(
+        data().ADOKleima.sqlText().replace(QStringLiteral(" 0=0 "), QStringLiteral(" lnkZavod=2 ")));
     data().ADOKleima.open();
     panel()->btnKleimoSave->click();
     QCOMPARE(m_catalogue->scalar(QStringLiteral("select lnkZavod from Kleima where tText = 'Новое'")).toLongLong(),
@@ -490,8 +493,8 @@ void tst_StampEditor::changeKeepsThePhotographBytes()
     const QList<QVariantList> item = m_catalogue->rows(
         QStringLiteral("select lnkKleimo, tInCol, tDubl, tOwner, mComment from ItemsCol where idItem = ?"),
         {m_bazhenovItem});
-    QCOMPARE(item[0], (QVariantList{m_bazhenovStamp, 0, 1, QStringLiteral("Собиратель"),
-                                    QStringLiteral("Первая\r\nВторая")}));
+    QCOMPARE(item[0],
+             (QVariantList{m_bazhenovStamp, 0, 1, QStringLiteral("Собиратель"), QStringLiteral("Первая\r\nВторая")}));
     QCOMPARE(m_catalogue->scalar(QStringLiteral("select count(*) from ItemsCol")).toInt(), 4);
     QCOMPARE(data().ADOKleima.currentRow(), rowOfItem(m_bazhenovItem));
 

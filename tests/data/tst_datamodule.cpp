@@ -65,26 +65,38 @@ private slots:
         QTest::addColumn<QString>("fields");
         QTest::addColumn<QString>("tail");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("insert record")
-            << true << "ItemsCol" << "lnkKleimo,tDubl,tInCol,tOwner,mComment" << ""
-            << "insert into ItemsCol (lnkKleimo,tDubl,tInCol,tOwner,mComment) VALUES "
-               "(:lnkKleimo,:tDubl,:tInCol,:tOwner,:mComment)";
-        QTest::newRow("insert one field") << true << "sprstrana" << "tStrana" << ""
+        QTest::newRow("insert record") << true << "ItemsCol"
+                                       << "lnkKleimo,tDubl,tInCol,tOwner,mComment"
+                                       << ""
+                                       << "insert into ItemsCol (lnkKleimo,tDubl,tInCol,tOwner,mComment) VALUES "
+                                          "(:lnkKleimo,:tDubl,:tInCol,:tOwner,:mComment)";
+        QTest::newRow("insert one field") << true << "sprstrana"
+                                          << "tStrana"
+                                          << ""
                                           << "insert into sprstrana (tStrana) VALUES (:tStrana)";
-        QTest::newRow("insert stamp") << true << "Kleima" << "lnkZavod,tText,tPhoto" << ""
+        QTest::newRow("insert stamp") << true << "Kleima"
+                                      << "lnkZavod,tText,tPhoto"
+                                      << ""
                                       << "insert into Kleima (lnkZavod,tText,tPhoto) VALUES (:lnkZavod,:tText,:tPhoto)";
         QTest::newRow("update stamp")
-            << false << "Kleima" << "lnkZavod,tText,tPhoto" << "where idKleimo=:idKleimo"
+            << false << "Kleima"
+            << "lnkZavod,tText,tPhoto"
+            << "where idKleimo=:idKleimo"
             << "update Kleima set  lnkZavod=:lnkZavod ,tText=:tText ,tPhoto=:tPhoto  where idKleimo=:idKleimo";
         QTest::newRow("update record with key in text")
-            << false << "ItemsCol" << "lnkKleimo,tDubl,tInCol,tOwner,mComment" << "where idItem=17"
+            << false << "ItemsCol"
+            << "lnkKleimo,tDubl,tInCol,tOwner,mComment"
+            << "where idItem=17"
             << "update ItemsCol set  lnkKleimo=:lnkKleimo ,tDubl=:tDubl ,tInCol=:tInCol ,tOwner=:tOwner "
                ",mComment=:mComment  where idItem=17";
         QTest::newRow("update, tail with leading blank")
-            << false << "sprstrana" << "tStrana" << " where idStrana=:IDStrana"
+            << false << "sprstrana"
+            << "tStrana"
+            << " where idStrana=:IDStrana"
             << "update sprstrana set  tStrana=:tStrana   where idStrana=:IDStrana";
         QTest::newRow("insert factory")
-            << true << "Zavod" << "lnkStrana,lnkGubernia,lnkGorod,tAddress,tLName,tFName,tMName,mComment,tCode,dtCreated"
+            << true << "Zavod"
+            << "lnkStrana,lnkGubernia,lnkGorod,tAddress,tLName,tFName,tMName,mComment,tCode,dtCreated"
             << ""
             << "insert into Zavod (lnkStrana,lnkGubernia,lnkGorod,tAddress,tLName,tFName,tMName,mComment,tCode,"
                "dtCreated) VALUES (:lnkStrana,:lnkGubernia,:lnkGorod,:tAddress,:tLName,:tFName,:tMName,:mComment,"

@@ -10,9 +10,9 @@
 #include "dialogs/FrmLargePhoto.h"
 #include "dialogs/FrmNewValue.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QGuiApplication>
 #include <QScreen>
 #include <QtTest>
 #include <memory>
@@ -129,6 +129,13 @@ private slots:
         QVERIFY(window->width() <= room.width() && window->height() <= room.height());
         QVERIFY(qAbs(window->width() * 3 - window->height() * 4) <= 4);
         QVERIFY(window->width() > room.width() / 2 || window->height() > room.height() / 2);
+
+        // Left near the screen's corner last time, a larger picture brings it back onto the screen.
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        window->move(area.right() - 40, area.bottom() - 40);
+        window->Photo->setPicture(Picture::fromBytes(jpeg::encode(QImage(QSize(300, 200), QImage::Format_RGB32))));
+        window->fitClientToPicture();
+        QVERIFY(area.contains(QRect(window->pos(), window->size())));
     }
 
     void aboutBoxLinksGoThroughTheShell()
@@ -139,14 +146,14 @@ private slots:
         about->show();
         QVERIFY(QTest::qWaitForWindowExposed(about));
         // Every text is shown whole inside the fixed box.
-        for (QLabel* label : {static_cast<QLabel*>(about->Label6), about->Label7, static_cast<QLabel*>(about->Label5)}) {
+        for (QLabel* label :
+             {static_cast<QLabel*>(about->Label6), about->Label7, static_cast<QLabel*>(about->Label5)}) {
             QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
             QVERIFY(about->Panel1->contentsRect().contains(label->geometry()));
         }
         QTest::mouseClick(about->Label6, Qt::LeftButton);
         QTest::mouseClick(about->Label5, Qt::LeftButton);
-        QCOMPARE(m_ws->texts(Kind::ShellOpen),
-                 QStringList({"http://" + webSiteHost(), "mailto:" + contactMail()}));
+        QCOMPARE(m_ws->texts(Kind::ShellOpen), QStringList({"http://" + webSiteHost(), "mailto:" + contactMail()}));
         about->btnClose->click();
         QVERIFY(!about->isVisible());
     }

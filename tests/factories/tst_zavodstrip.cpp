@@ -895,10 +895,16 @@ void tst_ZavodStrip::enterAndPhotoClickHighlight()
     click(strip()->StripPhoto(4));
     QCOMPARE(strip()->highlightedSlot(), 4);
     QCOMPARE(strip()->StripPanel(2)->frameShape(), QFrame::NoFrame);
-    // The window coming back gives slot 2's field the focus again; the selection stays on slot 4.
+    // The window going and coming back hands slot 2's field its focus again: the selection stays on slot 4.
+    QFocusEvent windowGone(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
     QFocusEvent windowBack(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(strip()->StripText(2), &windowGone);
     QApplication::sendEvent(strip()->StripText(2), &windowBack);
     QCOMPARE(strip()->highlightedSlot(), 4);
+    // A click that activates the window in another field (after a dialog, say) selects that slot.
+    QApplication::sendEvent(strip()->StripText(2), &windowGone);
+    QApplication::sendEvent(strip()->StripText(3), &windowBack);
+    QCOMPARE(strip()->highlightedSlot(), 3);
     // A click into another factory's row reloads the strip: no slot stays selected.
     showFactory(m_zavod[3]);
     QCOMPARE(strip()->highlightedSlot(), 0);
