@@ -122,13 +122,17 @@ void ZavodTab::FillZavodPlaceCombos()
     fill.FillGorodCombo(m_details->gorod(), false);
 }
 
+ChoiceList* ZavodTab::placeList(const QString& kind) const
+{
+    return kind == QLatin1String("Strana")     ? m_details->strana()
+           : kind == QLatin1String("Gubernia") ? m_details->gubernia()
+           : kind == QLatin1String("Gorod")    ? m_details->gorod()
+                                               : nullptr;
+}
+
 void ZavodTab::FillZavodPlaceCombo(const QString& kind)
 {
-    ChoiceList* list = kind == QLatin1String("Strana")     ? m_details->strana()
-                       : kind == QLatin1String("Gubernia") ? m_details->gubernia()
-                       : kind == QLatin1String("Gorod")    ? m_details->gorod()
-                                                           : nullptr;
-    if (list)
+    if (ChoiceList* list = placeList(kind))
         ChoiceListFill(data()).FillPlaceCombo(kind, list, false);
 }
 
@@ -248,7 +252,8 @@ void ZavodTab::cxGridDBTableView1FocusedRecordChanged(int previousRow, int)
                 SkipZavodCellClick = true;
             else
                 // A key press marks the row it moved to after this handler: mark the edited one again once it is done.
-                QMetaObject::invokeMethod(m_list, [list = m_list] { list->resyncFocusedRow(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    m_list, [list = m_list] { list->resyncFocusedRow(); }, Qt::QueuedConnection);
         }
     }
     m_strip->RemoveStripHighlights();
@@ -330,6 +335,10 @@ std::optional<int> ZavodTab::resolvePlace(const QString& kind, const QString& na
     const int added =
         spr.AddSprValue(kind, name, parentColumn, parentColumn.isEmpty() ? QString() : QString::number(parentId));
     refillPlaceLists(m_context.frmMainRus->operations(), kind);
+    // The refill empties the editor's list; the name just added stays in it, so that a save
+    // stopped by a later "No" does not then offer to add a place with an empty name.
+    if (ChoiceList* list = placeList(kind))
+        list->setText(name);
     return added;
 }
 

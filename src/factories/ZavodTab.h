@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <optional>
 
+class ChoiceList;
 class TMyData;
 class ZavodDetails;
 class ZavodList;
@@ -62,6 +63,8 @@ private:
     void BindDataSources();
     void FillZavodPlaceCombos();
     void FillZavodPlaceCombo(const QString& kind);
+    // The editor's list of one dictionary ("Strana", "Gubernia", "Gorod").
+    ChoiceList* placeList(const QString& kind) const;
     void connectHandlers();
     WindowSystem& windows() const { return m_context.windowSystem; }
     // Asks the unsaved-changes question.

@@ -1161,10 +1161,11 @@ void tst_ZavodTab::newCountryThenNoToTheProvince()
     QCOMPARE(items(place("ZavodStrana")),
              QStringList({QStringLiteral("Атлантида"), QStringLiteral("Польша"), QStringLiteral("Россия")}));
 
-    // The edit goes on: the typed values stay, the refilled country list shows what the refill leaves.
+    // The edit goes on: the typed values stay, the refilled country list shows the country just added.
     QCOMPARE(mode(), int(EditMode::Adding));
     checkAppearance(true);
-    QCOMPARE(place("ZavodStrana")->text(), QString());
+    QCOMPARE(place("ZavodStrana")->text(), QStringLiteral("Атлантида"));
+    QCOMPARE(place("ZavodStrana")->currentIndex(), 0);
     QCOMPARE(place("ZavodGubernia")->text(), QStringLiteral("Посейдонская"));
     QCOMPARE(place("ZavodGorod")->text(), QStringLiteral("Москва"));
     QCOMPARE(edit("ZavodLName")->text(), QStringLiteral("Посейдонов"));
