@@ -1,4 +1,5 @@
 #include "DataModule.h"
+#include "GridGestures.h"
 #include "GridView.h"
 #include "ImageControl.h"
 #include "LinkLabel.h"
@@ -198,17 +199,12 @@ int tst_StampEditor::rowOfItem(qint64 item) const
 
 void tst_StampEditor::clickRow(int row)
 {
-    const QRect cell = grid()->visualRect(grid()->model()->index(row, 0));
-    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    GridGestures::clickRow(grid(), row);
 }
 
 void tst_StampEditor::doubleClickRow(int row)
 {
-    const QRect cell = grid()->visualRect(grid()->model()->index(row, 0));
-    // What the window system delivers for a double click.
-    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseDClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
-    QTest::mouseRelease(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    GridGestures::doubleClickRow(grid(), row);
 }
 
 // ---------------------------------------------------------------- details
@@ -310,13 +306,7 @@ void tst_StampEditor::emptyList()
     QVERIFY(panel()->KleimoPhoto->picture().isNull());
     QVERIFY(!panel()->btnKleimoSave->isVisible());
 
-    // A real double click: an empty grid has no row under the mouse.
-    QWidget* viewport = grid()->viewport();
-    const QPoint inside(viewport->width() / 2, viewport->height() / 2);
-    QTest::mousePress(viewport, Qt::LeftButton, {}, inside);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside);
-    QTest::mouseDClick(viewport, Qt::LeftButton, {}, inside);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, inside);
+    GridGestures::doubleClickMiddle(grid());
     tab()->btnKleimoEditKleimoClick();
     tab()->btnKleimoAddKleimoClick();
     QCOMPARE(m_ws->texts(Kind::Information),

@@ -1,4 +1,5 @@
 #include "DataModule.h"
+#include "GridGestures.h"
 #include "GridView.h"
 #include "ImageControl.h"
 #include "MainWindow.h"
@@ -224,8 +225,7 @@ void tst_ZavodStrip::showFactory(qint64 zavod)
         if (list.valueAt(r, column).toLongLong() == zavod)
             row = r;
     QVERIFY(row >= 0);
-    const QPoint centre = grid()->visualRect(grid()->model()->index(row, 0)).center();
-    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, centre);
+    GridGestures::clickRow(grid(), row);
     QCOMPARE(strip()->shownZavodKey(), int(zavod));
     QCOMPARE(data().ADOZavod.value(QStringLiteral("idZavod")).toLongLong(), zavod);
 }

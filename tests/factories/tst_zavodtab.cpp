@@ -1,5 +1,6 @@
 #include "ChoiceList.h"
 #include "DataModule.h"
+#include "GridGestures.h"
 #include "GridView.h"
 #include "MainWindow.h"
 #include "MemoEdit.h"
@@ -182,10 +183,10 @@ void tst_ZavodTab::init()
                                  QStringLiteral(" "), QStringLiteral("Иванович"),
                                  QStringLiteral("Первая строка\r\nВторая строка"), QStringLiteral("K-1"),
                                  QStringLiteral("2001-02-03 04:05:06")});
-    m_schulz = c.insert(zavod, {m_poland, m_warsawProvince, m_warsaw, QStringLiteral("Варшава, Вольская 3"),
-                                QStringLiteral("Шульц"), QStringLiteral("Карл"), QStringLiteral("Фридрих"),
-                                QStringLiteral("Кирпич красный"), QStringLiteral(" "),
-                                QStringLiteral("2002-03-04 05:06:07")});
+    m_schulz =
+        c.insert(zavod, {m_poland, m_warsawProvince, m_warsaw, QStringLiteral("Варшава, Вольская 3"),
+                         QStringLiteral("Шульц"), QStringLiteral("Карл"), QStringLiteral("Фридрих"),
+                         QStringLiteral("Кирпич красный"), QStringLiteral(" "), QStringLiteral("2002-03-04 05:06:07")});
     m_berg = c.insert(zavod, {99, 98, 97, QVariant(), QStringLiteral("Бергъ"), QVariant(), QStringLiteral("Петрович"),
                               QVariant(), QVariant(), QVariant()});
     m_morozov = c.insert(zavod, {m_russia, m_tverProvince, m_tver, QStringLiteral("Тверь, Заволжье"),
@@ -245,20 +246,13 @@ void tst_ZavodTab::click(const char* buttonName)
 void tst_ZavodTab::clickRow(int row)
 {
     QVERIFY(row >= 0);
-    const QRect cell = grid()->visualRect(grid()->model()->index(row, 0));
-    QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+    GridGestures::clickRow(grid(), row);
 }
 
 void tst_ZavodTab::doubleClickRow(int row)
 {
     QVERIFY(row >= 0);
-    QWidget* viewport = grid()->viewport();
-    const QPoint pos = grid()->visualRect(grid()->model()->index(row, 0)).center();
-    // What the window system delivers for a double click.
-    QTest::mousePress(viewport, Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, pos);
-    QTest::mouseDClick(viewport, Qt::LeftButton, {}, pos);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, pos);
+    GridGestures::doubleClickRow(grid(), row);
 }
 
 void tst_ZavodTab::switchTab(int index)
@@ -334,16 +328,15 @@ int tst_ZavodTab::count(const QString& table) const
 
 qint64 tst_ZavodTab::idOf(const QString& kind, const QString& name) const
 {
-    return m_catalogue
-        ->scalar(QStringLiteral("select id%1 from spr%1 where t%1 = ? order by id%1").arg(kind), {name})
+    return m_catalogue->scalar(QStringLiteral("select id%1 from spr%1 where t%1 = ? order by id%1").arg(kind), {name})
         .toLongLong();
 }
 
 QStringList tst_ZavodTab::shownTexts() const
 {
     return {place("ZavodStrana")->text(), place("ZavodGubernia")->text(), place("ZavodGorod")->text(),
-            edit("ZavodAddress")->text(),  edit("ZavodLName")->text(),     edit("ZavodFName")->text(),
-            edit("ZavodMName")->text(),    comment()->memoText()};
+            edit("ZavodAddress")->text(), edit("ZavodLName")->text(),     edit("ZavodFName")->text(),
+            edit("ZavodMName")->text(),   comment()->memoText()};
 }
 
 void tst_ZavodTab::checkListOn(qint64 key) const
@@ -428,12 +421,12 @@ void tst_ZavodTab::listStatement()
 void tst_ZavodTab::listSortedByCountry()
 {
     // Links that find no country come first (null sorts first); one country's factories in the database's order.
-    QCOMPARE(column(0), QStringList({QString(), QStringLiteral("Польша"), QStringLiteral("Россия"),
-                                     QStringLiteral("Россия")}));
+    QCOMPARE(column(0),
+             QStringList({QString(), QStringLiteral("Польша"), QStringLiteral("Россия"), QStringLiteral("Россия")}));
     QCOMPARE(column(1), QStringList({QString(), QStringLiteral("Варшавская"), QStringLiteral("Московская"),
                                      QStringLiteral("Тверская")}));
-    QCOMPARE(column(2), QStringList({QString(), QStringLiteral("Варшава"), QStringLiteral("Москва"),
-                                     QStringLiteral("Тверь")}));
+    QCOMPARE(column(2),
+             QStringList({QString(), QStringLiteral("Варшава"), QStringLiteral("Москва"), QStringLiteral("Тверь")}));
     QCOMPARE(rowOf(m_guchkov), 2);
     QCOMPARE(rowOf(m_morozov), 3);
 
@@ -462,8 +455,8 @@ void tst_ZavodTab::ownerColumn()
     QFETCH(QString, factory);
     QFETCH(QString, owner);
 
-    const qint64 key = m_catalogue->scalar(QStringLiteral("select idZavod from Zavod where tLName = ?"), {factory})
-                           .toLongLong();
+    const qint64 key =
+        m_catalogue->scalar(QStringLiteral("select idZavod from Zavod where tLName = ?"), {factory}).toLongLong();
     const int row = rowOf(key);
     QVERIFY(row >= 0);
     QCOMPARE(column(3).at(row), owner);
@@ -477,19 +470,21 @@ void tst_ZavodTab::detailsOfTheClickedFactory_data()
     QTest::addColumn<QStringList>("expected");
 
     QTest::newRow("every field") << QStringLiteral("Гучков")
-                                 << QStringList{QStringLiteral("Россия"),
-                                                QStringLiteral("Московская"),
-                                                QStringLiteral("Москва"),
-                                                kGuchkovAddress,
-                                                QStringLiteral("Гучков"),
-                                                QStringLiteral(" "),
-                                                QStringLiteral("Иванович"),
-                                                QStringLiteral("Первая строка\r\nВторая строка")};
+                                 << QStringList{
+                                        QStringLiteral("Россия"),   QStringLiteral("Московская"),
+                                        QStringLiteral("Москва"),   kGuchkovAddress,
+                                        QStringLiteral("Гучков"),   QStringLiteral(" "),
+                                        QStringLiteral("Иванович"), QStringLiteral("Первая строка\r\nВторая строка")};
     // Links that find no dictionary entry show as empty text; null columns as empty text.
     QTest::newRow("orphan place links, null fields")
-        << QStringLiteral("Бергъ")
-        << QStringList{QString(), QString(), QString(), QString(), QStringLiteral("Бергъ"), QString(),
-                       QStringLiteral("Петрович"), QString()};
+        << QStringLiteral("Бергъ") << QStringList{QString(),
+                                                  QString(),
+                                                  QString(),
+                                                  QString(),
+                                                  QStringLiteral("Бергъ"),
+                                                  QString(),
+                                                  QStringLiteral("Петрович"),
+                                                  QString()};
 }
 
 void tst_ZavodTab::detailsOfTheClickedFactory()
@@ -501,8 +496,8 @@ void tst_ZavodTab::detailsOfTheClickedFactory()
     clickRow(rowOf(m_schulz));
     QCOMPARE(edit("ZavodLName")->text(), QStringLiteral("Шульц"));
 
-    const qint64 key = m_catalogue->scalar(QStringLiteral("select idZavod from Zavod where tLName = ?"), {factory})
-                           .toLongLong();
+    const qint64 key =
+        m_catalogue->scalar(QStringLiteral("select idZavod from Zavod where tLName = ?"), {factory}).toLongLong();
     clickRow(rowOf(key));
     QCOMPARE(shownTexts(), expected);
     QCOMPARE(tab()->shownZavodKey(), key);
@@ -630,8 +625,8 @@ void tst_ZavodTab::focusGuard_data()
     QTest::addColumn<QString>("country");       // typed into ZavodStrana; empty: left as shown
     QTest::addColumn<bool>("saved");            // Гучков holds the typed address
     QTest::addColumn<int>("expectedMode");
-    QTest::addColumn<QString>("panel");         // "other" (Морозов), "typed" or "stored" (Гучков)
-    QTest::addColumn<QString>("listOn");        // "edited" (Гучков) or "other"
+    QTest::addColumn<QString>("panel");  // "other" (Морозов), "typed" or "stored" (Гучков)
+    QTest::addColumn<QString>("listOn"); // "edited" (Гучков) or "other"
 
     const QList<Answer> yes{Answer::Yes}, no{Answer::No}, cancel{Answer::Cancel};
     const QList<Answer> yesThenNo{Answer::Yes, Answer::No};
@@ -640,14 +635,18 @@ void tst_ZavodTab::focusGuard_data()
     const int none = int(EditMode::None), editing = int(EditMode::Editing);
     for (const char* gesture : {"click", "arrow key"}) {
         const bool click = QByteArray(gesture) == "click";
-        QTest::addRow("%s, Yes", gesture) << gesture << yes << shown << true << none
-                                           // The details follow clicks only: else the panel shows the saved factory.
-                                           << (click ? "other" : "stored") << "other";
+        QTest::addRow("%s, Yes", gesture) << gesture << yes << shown << true
+                                          << none
+                                          // The details follow clicks only: else the panel shows the saved factory.
+                                          << (click ? "other" : "stored") << "other";
         // Cancelling refills the panel from the list's current row.
-        QTest::addRow("%s, No", gesture) << gesture << no << shown << false << none << "other" << "other";
-        QTest::addRow("%s, Cancel", gesture) << gesture << cancel << shown << false << editing << "typed" << "edited";
+        QTest::addRow("%s, No", gesture) << gesture << no << shown << false << none << "other"
+                                         << "other";
+        QTest::addRow("%s, Cancel", gesture) << gesture << cancel << shown << false << editing << "typed"
+                                             << "edited";
         QTest::addRow("%s, Yes, the save stops at a place question", gesture)
-            << gesture << yesThenNo << atlantis << false << editing << "typed" << "edited";
+            << gesture << yesThenNo << atlantis << false << editing << "typed"
+            << "edited";
     }
 }
 
@@ -768,8 +767,8 @@ void tst_ZavodTab::focusGuardWhileAdding()
     QCOMPARE(m_ws->calls.size(), questions);
     QCOMPARE(count(QStringLiteral("Zavod")), 5);
     const qint64 key = m_catalogue->scalar(QStringLiteral("select max(idZavod) from Zavod")).toLongLong();
-    QCOMPARE(stored(key).mid(0, 5), QVariantList({m_poland, m_warsawProvince, m_warsaw, QStringLiteral(" "),
-                                                  QStringLiteral("Новиков")}));
+    QCOMPARE(stored(key).mid(0, 5),
+             QVariantList({m_poland, m_warsawProvince, m_warsaw, QStringLiteral(" "), QStringLiteral("Новиков")}));
     QList<QVariantList> after;
     for (const qint64 old : {m_guchkov, m_schulz, m_berg, m_morozov})
         after << stored(old);
@@ -808,8 +807,8 @@ void tst_ZavodTab::focusGuardSaveReordersTheList()
     QCOMPARE(stored(m_schulz).at(0), QVariant(m_russia));
     QCOMPARE(mode(), int(EditMode::None));
     // Russia's factories in the database's order: Гучков now stands one row higher than before.
-    QCOMPARE(column(0), QStringList({QString(), QStringLiteral("Россия"), QStringLiteral("Россия"),
-                                     QStringLiteral("Россия")}));
+    QCOMPARE(column(0),
+             QStringList({QString(), QStringLiteral("Россия"), QStringLiteral("Россия"), QStringLiteral("Россия")}));
     QCOMPARE(rowOf(m_guchkov), 1);
     // The list goes on to where the user moved, and marks that factory, not the row the gesture hit.
     checkListOn(m_guchkov);
@@ -941,7 +940,7 @@ void tst_ZavodTab::keyboardMoveThenEditSavesTheShownFactory()
 
 void tst_ZavodTab::addAndSave_data()
 {
-    QTest::addColumn<QStringList>("typed");  // address, surname, first name, patronymic
+    QTest::addColumn<QStringList>("typed"); // address, surname, first name, patronymic
     QTest::addColumn<QStringList>("stored");
 
     QTest::newRow("names") << QStringList{QStringLiteral("Клин, Ямская 2"), QStringLiteral("Новиков"),
@@ -1014,9 +1013,9 @@ void tst_ZavodTab::addAndSave()
     QCOMPARE(tab()->shownZavodKey(), key);
     QCOMPARE(mode(), int(EditMode::None));
     checkAppearance(false);
-    QCOMPARE(shownTexts(), QStringList({QStringLiteral("Россия"), QStringLiteral("Московская"),
-                                        QStringLiteral("Клин")}) +
-                               stored + QStringList{QStringLiteral("Строка 1\r\nСтрока 2")});
+    QCOMPARE(shownTexts(),
+             QStringList({QStringLiteral("Россия"), QStringLiteral("Московская"), QStringLiteral("Клин")}) + stored +
+                 QStringList{QStringLiteral("Строка 1\r\nСтрока 2")});
 }
 
 void tst_ZavodTab::addAndCancel()
@@ -1056,13 +1055,11 @@ void tst_ZavodTab::placeQuestions_data()
         << QStringList{QStringLiteral("Россия"), QStringLiteral("Тверская"), QStringLiteral("Торжок")}
         << QStringList{QStringLiteral("Новая город")};
     // The dictionary holds no country with an empty name: Yes adds one.
-    QTest::newRow("empty country")
-        << QStringList{QString(), QStringLiteral("Московская"), QStringLiteral("Москва")}
-        << QStringList{QStringLiteral("Новая страна")};
+    QTest::newRow("empty country") << QStringList{QString(), QStringLiteral("Московская"), QStringLiteral("Москва")}
+                                   << QStringList{QStringLiteral("Новая страна")};
     // A known province is taken without looking at its country.
     QTest::newRow("province of another country")
-        << QStringList{QStringLiteral("Польша"), QStringLiteral("Тверская"), QStringLiteral("Тверь")}
-        << QStringList{};
+        << QStringList{QStringLiteral("Польша"), QStringLiteral("Тверская"), QStringLiteral("Тверь")} << QStringList{};
 }
 
 void tst_ZavodTab::placeQuestions()
@@ -1102,15 +1099,16 @@ void tst_ZavodTab::placeQuestions()
     const qint64 city = idOf(kinds.at(2), places.at(2));
     QVERIFY(country && province && city);
     for (int i = 0; i < 3; ++i) {
-        QCOMPARE(m_catalogue->scalar(QStringLiteral("select count(*) from spr%1 where t%1 = ?").arg(kinds.at(i)),
-                                     {places.at(i)})
-                     .toInt(),
-                 1);
+        QCOMPARE(
+            m_catalogue
+                ->scalar(QStringLiteral("select count(*) from spr%1 where t%1 = ?").arg(kinds.at(i)), {places.at(i)})
+                .toInt(),
+            1);
     }
     if (isNew.at(1))
-        QCOMPARE(m_catalogue->scalar(QStringLiteral("select lnkStrana from sprGubernia where idGubernia = ?"),
-                                     {province}),
-                 QVariant(country));
+        QCOMPARE(
+            m_catalogue->scalar(QStringLiteral("select lnkStrana from sprGubernia where idGubernia = ?"), {province}),
+            QVariant(country));
     if (isNew.at(2))
         QCOMPARE(m_catalogue->scalar(QStringLiteral("select lnkGubernia from sprGorod where idGorod = ?"), {city}),
                  QVariant(province));
@@ -1155,9 +1153,8 @@ void tst_ZavodTab::newCountryThenNoToTheProvince()
     QCOMPARE(count(QStringLiteral("sprGubernia")), 3);
     QCOMPARE(count(QStringLiteral("sprGorod")), 4);
     QCOMPARE(count(QStringLiteral("Zavod")), 4);
-    QCOMPARE(items(place("cbFilterStrana")),
-             QStringList({QStringLiteral("Все"), QStringLiteral("Атлантида"), QStringLiteral("Польша"),
-                          QStringLiteral("Россия")}));
+    QCOMPARE(items(place("cbFilterStrana")), QStringList({QStringLiteral("Все"), QStringLiteral("Атлантида"),
+                                                          QStringLiteral("Польша"), QStringLiteral("Россия")}));
     QCOMPARE(items(place("ZavodStrana")),
              QStringList({QStringLiteral("Атлантида"), QStringLiteral("Польша"), QStringLiteral("Россия")}));
 
@@ -1214,8 +1211,8 @@ void tst_ZavodTab::deleteFactory()
     QFETCH(QString, factory);
     QFETCH(int, stamps);
 
-    const qint64 key = m_catalogue->scalar(QStringLiteral("select idZavod from Zavod where tLName = ?"), {factory})
-                           .toLongLong();
+    const qint64 key =
+        m_catalogue->scalar(QStringLiteral("select idZavod from Zavod where tLName = ?"), {factory}).toLongLong();
     const QString others = QStringLiteral(" where idZavod <> %1").arg(key);
     const auto everythingElse = [&] {
         return QList<QList<QVariantList>>{
@@ -1248,9 +1245,10 @@ void tst_ZavodTab::deleteFactory()
     QVERIFY(stored(key).isEmpty());
     QCOMPARE(m_catalogue->scalar(QStringLiteral("select count(*) from Kleima where lnkZavod = ?"), {key}).toInt(), 0);
     for (const QVariantList& stamp : stampKeys)
-        QCOMPARE(m_catalogue->scalar(QStringLiteral("select count(*) from ItemsCol where lnkKleimo = ?"), {stamp.first()})
-                     .toInt(),
-                 0);
+        QCOMPARE(
+            m_catalogue->scalar(QStringLiteral("select count(*) from ItemsCol where lnkKleimo = ?"), {stamp.first()})
+                .toInt(),
+            0);
     QCOMPARE(count(QStringLiteral("Kleima")), 4 - stamps);
     QCOMPARE(count(QStringLiteral("ItemsCol")), 4 - stamps);
     QCOMPARE(everythingElse(), before);
@@ -1364,10 +1362,7 @@ void tst_ZavodTab::noCurrentFactory()
     } else if (action == QLatin1String("edit")) {
         click("btnZavodEditZavod");
     } else {
-        // A real double click into the empty grid.
-        QWidget* viewport = tab()->list()->view()->viewport();
-        const QPoint inside(viewport->width() / 2, viewport->height() / 2);
-        QTest::mouseDClick(viewport, Qt::LeftButton, {}, inside);
+        GridGestures::doubleClickMiddle(grid());
         QCOMPARE(window()->statusPanel()->text(), QStringLiteral("dblclick"));
     }
 
