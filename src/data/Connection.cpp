@@ -28,9 +28,11 @@ QString Connection::databasePath() const
     static const QRegularExpression dbq(QStringLiteral("(?:^|;)\\s*DBQ=([^;]*)"),
                                         QRegularExpression::CaseInsensitiveOption);
     const auto match = dbq.match(m_connectionString);
-    if (match.hasMatch() && !match.captured(1).isEmpty())
-        return match.captured(1);
-    return m_defaultDatabase;
+    const QString named = match.hasMatch() ? match.captured(1) : QString();
+    // A ";" in the folder's name cuts DBQ short; the default database then holds the whole path.
+    if (named.isEmpty() || (!m_defaultDatabase.isEmpty() && m_defaultDatabase.startsWith(named)))
+        return m_defaultDatabase;
+    return named;
 }
 
 void Connection::open()

@@ -2,6 +2,7 @@
 #include "DbError.h"
 #include "Query.h"
 
+#include <QDir>
 #include <QFile>
 
 class TestQuery : public QObject {
@@ -369,6 +370,20 @@ private slots:
             QVERIFY2(e.message().contains("not a database"), qPrintable(e.message()));
         }
         QVERIFY(!foreign.isOpen());
+    }
+
+    // The program sets both the connection string and the default database to the file beside it.
+    void connectsInAFolderWhoseNameHoldsASemicolon()
+    {
+        QVERIFY(QDir(db->dir.path()).mkdir("a;b"));
+        const QString path = db->dir.path() + "/a;b/kilnmarksdb.mdb";
+        QVERIFY(QFile::copy(db->dir.filePath("kilnmarksdb.mdb"), path));
+        Connection connection;
+        connection.setConnectionString("Driver={Microsoft Access Driver (*.mdb)};DBQ=" + path + ";");
+        connection.setDefaultDatabase(path);
+        connection.open();
+        QVERIFY(connection.isOpen());
+        QCOMPARE(connection.databasePath(), path);
     }
 };
 
