@@ -3,6 +3,7 @@
 #include "DbError.h"
 
 #include <QFile>
+#include <cmath>
 
 namespace {
 
@@ -207,15 +208,23 @@ QString TMyData::toCrLf(const QString& text)
     return result;
 }
 
+// The whole part counts days from 1899-12-30, the fraction's size is the time of
+// day, also before that day: -1.25 is 1899-12-29 06:00, not 18:00.
 double TMyData::toDayCount(const QDateTime& value)
 {
-    const qint64 ms = dayZero().msecsTo(QDateTime(value.date(), value.time(), Qt::UTC));
-    return double(ms) / 86400000.0;
+    const qint64 days = dayZero().date().daysTo(value.date());
+    const double time = double(value.time().msecsSinceStartOfDay()) / 86400000.0;
+    return days < 0 ? double(days) - time : double(days) + time;
 }
 
 QDateTime TMyData::fromDayCount(double dayCount)
 {
-    const qint64 ms = qint64(dayCount * 86400000.0 + (dayCount >= 0 ? 0.5 : -0.5));
-    const QDateTime wallClock = dayZero().addMSecs(ms);
-    return QDateTime(wallClock.date(), wallClock.time());
+    const double whole = std::trunc(dayCount);
+    qint64 days = qint64(whole);
+    qint64 ms = std::llround(std::fabs(dayCount - whole) * 86400000.0);
+    if (ms >= 86400000) { // rounded up into the next day
+        ms -= 86400000;
+        days += dayCount < 0 ? -1 : 1;
+    }
+    return QDateTime(dayZero().date().addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }

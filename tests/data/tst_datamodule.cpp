@@ -302,6 +302,10 @@ private slots:
         const double days = TMyData::toDayCount(when);
         QCOMPARE(TMyData::fromDayCount(days), when);
         QCOMPARE(TMyData::fromDayCount(2.5), QDateTime(QDate(1900, 1, 1), QTime(12, 0)));
+        // Before day zero the fraction is still the time of day.
+        const QDateTime early(QDate(1899, 12, 29), QTime(6, 0));
+        QCOMPARE(TMyData::fromDayCount(-1.25), early);
+        QCOMPARE(TMyData::toDayCount(early), -1.25);
         data->ADOQuery.setSql("update Zavod set dtCreated=:dtCreated where idZavod=1");
         data->SetParamDateTime("dtCreated", days);
         data->ADOQuery.execSql();
