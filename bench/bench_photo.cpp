@@ -1,5 +1,6 @@
 // Showing a 12-megapixel photograph in the 300x225 details box: decoding with
-// libjpeg's DCT scaling against decoding it whole and shrinking it afterwards.
+// libjpeg's DCT scaling against decoding it whole and shrinking it afterwards;
+// and six of them at the size of the factory strip's slots.
 
 #include "JpegCodec.h"
 #include "Picture.h"
@@ -62,6 +63,20 @@ void BM_WholeDecodeThenScale(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WholeDecodeThenScale)->Unit(benchmark::kMillisecond);
+
+// A factory's strip shows six stamps at slot size: what a click on a factory
+// whose stamps are all 12-megapixel photographs costs in decoding.
+void BM_SixStripSlots(benchmark::State& state)
+{
+    const QSize slot(122, 100);
+    for (auto _ : state) {
+        for (int i = 0; i < 6; ++i) {
+            const QImage image = Picture::fromBytes(bigPhoto()).decode(slot);
+            benchmark::DoNotOptimize(image.constBits());
+        }
+    }
+}
+BENCHMARK(BM_SixStripSlots)->Unit(benchmark::kMillisecond);
 
 // What a plain QImage::fromData would cost, for comparison.
 void BM_QtReaderWholeThenScale(benchmark::State& state)
