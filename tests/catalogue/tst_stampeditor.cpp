@@ -7,6 +7,7 @@
 #include "MemoEdit.h"
 #include "Program.h"
 #include "ScriptedWindowSystem.h"
+#include "ShownProgram.h"
 #include "TabControl.h"
 #include "TestCatalogue.h"
 #include "TypeText.h"
@@ -166,20 +167,15 @@ void tst_StampEditor::init()
 
 void tst_StampEditor::startProgram()
 {
-    m_program = std::make_unique<Program>(*m_ws, m_catalogue->folder());
-    QVERIFY(m_program->startUp());
-    data().UserName = QStringLiteral("Собиратель");
-    m_program->showMainWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
-    window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window()));
+    startShownProgram(m_program, *m_ws, *m_catalogue);
+    if (m_program)
+        data().UserName = QStringLiteral("Собиратель");
 }
 
 void tst_StampEditor::cleanup()
 {
     if (m_ws) {
-        QCOMPARE(m_ws->unansweredCount(), 0);
-        QCOMPARE(m_ws->pendingAnswers(), 0);
+        verifyEveryQuestionAnswered(*m_ws);
     }
     m_program.reset();
     m_ws.reset();

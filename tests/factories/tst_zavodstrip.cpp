@@ -5,6 +5,7 @@
 #include "MainWindow.h"
 #include "Program.h"
 #include "ScriptedWindowSystem.h"
+#include "ShownProgram.h"
 #include "TabControl.h"
 #include "TestCatalogue.h"
 #include "TypeText.h"
@@ -192,12 +193,9 @@ void tst_ZavodStrip::init()
     }
 
     m_ws = std::make_unique<ScriptedWindowSystem>();
-    m_program = std::make_unique<Program>(*m_ws, m_catalogue->folder());
-    QVERIFY(m_program->startUp());
-    m_program->showMainWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
-    window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window()));
+    startShownProgram(m_program, *m_ws, *m_catalogue);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(window()->PageControl1()->requestPageChange(1));
     QCOMPARE(window()->PageControl1()->activePageIndex(), 1);
 }
@@ -206,8 +204,7 @@ void tst_ZavodStrip::cleanup()
 {
     if (m_ws) {
         QCOMPARE(m_ws->texts(Kind::Error), QStringList());
-        QCOMPARE(m_ws->unansweredCount(), 0);
-        QCOMPARE(m_ws->pendingAnswers(), 0);
+        verifyEveryQuestionAnswered(*m_ws);
     }
     m_program.reset();
     m_ws.reset();

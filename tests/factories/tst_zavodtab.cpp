@@ -6,6 +6,7 @@
 #include "MemoEdit.h"
 #include "Program.h"
 #include "ScriptedWindowSystem.h"
+#include "ShownProgram.h"
 #include "TabControl.h"
 #include "TestCatalogue.h"
 #include "TypeText.h"
@@ -99,6 +100,8 @@ private:
     void click(const char* buttonName);
     void clickRow(int row);
     void doubleClickRow(int row);
+    // Гучков in the edit appearance with a typed address (and country, when given), the guard's answers queued.
+    void editGuchkovPending(const QString& country, const QList<Answer>& answers);
     void switchTab(int index);
     void type(QLineEdit* field, const QString& text);
     void type(ChoiceList* list, const QString& text);
@@ -208,12 +211,9 @@ void tst_ZavodTab::init()
     m_ownerlessStamp = stamp(QStringLiteral("Ничей"), 0);
 
     m_ws = std::make_unique<ScriptedWindowSystem>();
-    m_program = std::make_unique<Program>(*m_ws, m_catalogue->folder());
-    QVERIFY(m_program->startUp());
-    m_program->showMainWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(window()));
-    window()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(window()));
+    startShownProgram(m_program, *m_ws, *m_catalogue);
+    if (QTest::currentTestFailed())
+        return;
     switchTab(1);
     QCOMPARE(window()->PageControl1()->activePageIndex(), 1);
     QVERIFY(m_ws->calls.isEmpty());
@@ -224,9 +224,7 @@ void tst_ZavodTab::cleanup()
 {
     if (m_ws) {
         QCOMPARE(m_ws->texts(Kind::Error), QStringList());
-        // Nothing was asked that the test did not answer, and every answer was asked for.
-        QCOMPARE(m_ws->unansweredCount(), 0);
-        QCOMPARE(m_ws->pendingAnswers(), 0);
+        verifyEveryQuestionAnswered(*m_ws);
     }
     m_reopened.reset();
     m_program.reset();
@@ -247,6 +245,17 @@ void tst_ZavodTab::clickRow(int row)
 {
     QVERIFY(row >= 0);
     GridGestures::clickRow(grid(), row);
+}
+
+void tst_ZavodTab::editGuchkovPending(const QString& country, const QList<Answer>& answers)
+{
+    clickRow(rowOf(m_guchkov));
+    click("btnZavodEditZavod");
+    type(edit("ZavodAddress"), kTypedAddress);
+    if (!country.isEmpty())
+        type(place("ZavodStrana"), country);
+    for (const Answer answer : answers)
+        m_ws->queueAnswer(answer);
 }
 
 void tst_ZavodTab::doubleClickRow(int row)
@@ -663,14 +672,7 @@ void tst_ZavodTab::focusGuard()
     // Морозов is the row below Гучков.
     QCOMPARE(rowOf(m_morozov), rowOf(m_guchkov) + 1);
     const QVariantList morozovBefore = stored(m_morozov);
-    clickRow(rowOf(m_guchkov));
-    click("btnZavodEditZavod");
-    type(edit("ZavodAddress"), kTypedAddress);
-    if (!country.isEmpty())
-        type(place("ZavodStrana"), country);
-
-    for (const Answer answer : answers)
-        m_ws->queueAnswer(answer);
+    editGuchkovPending(country, answers);
     if (gesture == QLatin1String("arrow key")) {
         grid()->setFocus(Qt::MouseFocusReason);
         QTest::keyClick(grid(), Qt::Key_Down);
@@ -843,14 +845,7 @@ void tst_ZavodTab::tabGuard()
     QFETCH(int, activeTab);
     QFETCH(bool, saved);
 
-    clickRow(rowOf(m_guchkov));
-    click("btnZavodEditZavod");
-    type(edit("ZavodAddress"), kTypedAddress);
-    if (!country.isEmpty())
-        type(place("ZavodStrana"), country);
-
-    for (const Answer answer : answers)
-        m_ws->queueAnswer(answer);
+    editGuchkovPending(country, answers);
     switchTab(0);
 
     QStringList asked;
