@@ -38,14 +38,16 @@ void keepChildTextColours(QWidget* box)
 
 void setBoldCaption(QGroupBox* box)
 {
-    QFont normal = box->font();
-    QFont bold = normal;
+    QFont bold = box->font();
     bold.setBold(true);
-    // Said explicitly, or the children would inherit the box's bold.
-    normal.setBold(false);
     box->setFont(bold);
-    for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        child->setFont(normal);
+    // Said explicitly, or the children would inherit the box's bold; only the weight, so a
+    // link keeps its underline.
+    for (QWidget* child : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        QFont own = child->font();
+        own.setBold(false);
+        child->setFont(own);
+    }
 }
 
 void setFieldBackground(QWidget* field, const QColor& colour)
@@ -53,6 +55,11 @@ void setFieldBackground(QWidget* field, const QColor& colour)
     QPalette p = field->palette();
     setEveryGroup(p, QPalette::Base, colour);
     field->setPalette(p);
+}
+
+QColor viewBackground()
+{
+    return QColor(Qt::transparent);
 }
 
 } // namespace EditorLook

@@ -16,7 +16,10 @@ void setCaptionColour(QGroupBox* box, const QColor& colour);
 void keepChildTextColours(QWidget* box);
 // A bold caption over children in the normal font.
 void setBoldCaption(QGroupBox* box);
-// The field's base colour in every state (white to edit, the panel's colour to read).
+// The field's base colour in every state (white to edit, viewBackground() to read).
 void setFieldBackground(QWidget* field, const QColor& colour);
+// A field in the view appearance lets the group box's own background through, so it reads as a
+// label: the box's interior is drawn a shade off its palette's window colour by the style.
+QColor viewBackground();
 
 } // namespace EditorLook

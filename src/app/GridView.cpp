@@ -136,6 +136,26 @@ int GridView::focusedRow() const
     return m_source->dataSet().currentRow();
 }
 
+void GridView::resyncFocusedRow()
+{
+    const int row = focusedRow();
+    QItemSelectionModel* selection = selectionModel();
+    if (row < 0 || !selection || !m_model || row >= m_model->rowCount())
+        return;
+    const bool inStep = currentIndex().row() == row && selection->selectedRows().size() == 1 &&
+                        selection->isRowSelected(row, {});
+    if (!inStep)
+        syncFromDataSet(row);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event)
+{
+    QTableView::keyPressEvent(event);
+    // A key's move raises focusedRecordChanged before the view marks the row the key reached;
+    // a handler that moved the dataset meanwhile (a save reopening the list) must win.
+    resyncFocusedRow();
+}
+
 void GridView::setKeepFocusedRowMarked(bool keep)
 {
     QPalette p = palette();

@@ -56,6 +56,10 @@ public:
 
     int focusedRow() const; // the dataset's current row, -1 when none
 
+    // Marks the dataset's current row again when a handler moved the dataset while
+    // the view was busy with the gesture that called it.
+    void resyncFocusedRow();
+
 signals:
     void cellClick();
     void dblClick();
@@ -66,6 +70,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

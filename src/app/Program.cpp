@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include "DataModule.h"
+#include "DisplayRules.h"
 #include "ErrorReporter.h"
 #include "MainWindow.h"
 #include "Schema.h"
@@ -35,6 +36,7 @@ bool Program::startUp()
     // The title notices and the error box carry; the main window keeps its own caption.
     QCoreApplication::setApplicationName(QString::fromLatin1(kApplicationTitle));
     ErrorReporter::setWindowSystem(&m_context.windowSystem);
+    DisplayRules::install();
     try {
         createInstances();
         m_context.frmLogin->LoadSettings();

@@ -173,7 +173,7 @@ void KleimoDetails::applyAppearance(bool editing)
     btnKleimoCancel->setVisible(editing);
     btnKleimoSave->setVisible(editing);
 
-    const QColor background = editing ? QColor(Qt::white) : palette().color(QPalette::Window);
+    const QColor background = editing ? QColor(Qt::white) : EditorLook::viewBackground();
     KleimoComment->setReadOnly(!editing);
     KleimoComment->setFrameShape(editing ? QFrame::StyledPanel : QFrame::NoFrame);
     EditorLook::setFieldBackground(KleimoComment, background);

@@ -161,7 +161,7 @@ void ZavodDetails::applyAppearance(bool editing)
     btnZavodCancel->setVisible(editing);
     btnZavodCancel->setEnabled(editing);
 
-    const QColor background = editing ? QColor(Qt::white) : palette().color(QPalette::Window);
+    const QColor background = editing ? QColor(Qt::white) : EditorLook::viewBackground();
     for (ChoiceList* list : {ZavodStrana, ZavodGubernia, ZavodGorod}) {
         list->setEnabled(editing);
         EditorLook::setFieldBackground(list, background);

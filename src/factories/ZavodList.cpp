@@ -97,12 +97,5 @@ void ZavodList::setToolButtonsEnabled(bool enabled)
 
 void ZavodList::resyncFocusedRow()
 {
-    const int row = cxGridDBTableView1->focusedRow();
-    QItemSelectionModel* selection = cxGridDBTableView1->selectionModel();
-    if (row < 0 || !selection)
-        return;
-    const bool inStep = cxGridDBTableView1->currentIndex().row() == row && selection->selectedRows().size() == 1 &&
-                        selection->isRowSelected(row, {});
-    if (!inStep)
-        cxGridDBTableView1->selectRow(row);
+    cxGridDBTableView1->resyncFocusedRow();
 }

@@ -2,6 +2,7 @@
 
 #include "ChoiceList.h"
 #include "DataModule.h"
+#include "EditorLook.h"
 #include "ErrorReporter.h"
 #include "GridView.h"
 #include "MainWindow.h"
@@ -39,7 +40,7 @@ ZavodTab::ZavodTab(AppContext& context, QWidget* parent) : QWidget(parent), m_co
     stripHooks.showZavodDetails = [this] { ShowZavodDetails(); };
     stripHooks.setZavodListEnabled = [this](bool enabled) { m_list->grid()->setEnabled(enabled); };
     stripHooks.focusZavodList = [this] { m_list->view()->setFocus(Qt::OtherFocusReason); };
-    stripHooks.panelBackground = [this] { return m_details->palette().color(QPalette::Window); };
+    stripHooks.panelBackground = [] { return EditorLook::viewBackground(); };
     m_strip = new ZavodStrip(context, std::move(stripHooks));
     m_details->placeStrip(m_strip);
 
@@ -232,12 +233,10 @@ void ZavodTab::cxGridDBTableView1FocusedRecordChanged(int previousRow, int)
 {
     const bool clickFollows = m_listPressed;
     if (ZavodMode != EditMode::None) {
-        const int movedTo = currentZavodKey();
         switch (askUnsaved()) {
         case WindowSystem::Answer::Yes:
-            // The edited factory is saved; the list then goes on to where the user moved.
-            if (SaveZavod())
-                data().ADOZavod.locate(QStringLiteral("idZavod"), movedTo);
+            // As the save button: the list ends reopened on the saved factory, the panel showing it.
+            SaveZavod();
             break;
         case WindowSystem::Answer::No:
             btnZavodCancelClick();
@@ -250,10 +249,6 @@ void ZavodTab::cxGridDBTableView1FocusedRecordChanged(int previousRow, int)
             returnFocusToEdit(previousRow);
             if (clickFollows)
                 SkipZavodCellClick = true;
-            else
-                // A key press marks the row it moved to after this handler: mark the edited one again once it is done.
-                QMetaObject::invokeMethod(
-                    m_list, [list = m_list] { list->resyncFocusedRow(); }, Qt::QueuedConnection);
         }
     }
     m_strip->RemoveStripHighlights();

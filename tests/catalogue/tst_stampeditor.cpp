@@ -1,4 +1,5 @@
 #include "DataModule.h"
+#include "FieldLook.h"
 #include "GridGestures.h"
 #include "GridView.h"
 #include "ImageControl.h"
@@ -264,7 +265,6 @@ void tst_StampEditor::detailsOfEachRow()
 
 void tst_StampEditor::appearanceOfBothModes()
 {
-    const QColor viewBackground = panel()->palette().color(QPalette::Window);
     for (const bool editing : {true, false, true}) {
         tab()->SetKleimoEditMode(editing);
         QCOMPARE(panel()->title(), editing ? QStringLiteral("* Подробные данные") : QStringLiteral("Подробные данные"));
@@ -283,9 +283,11 @@ void tst_StampEditor::appearanceOfBothModes()
         QCOMPARE(panel()->KleimoText->height(), editing ? 18 : 15);
         QCOMPARE(panel()->KleimoComment->isReadOnly(), !editing);
         QCOMPARE(panel()->KleimoComment->frameShape(), editing ? QFrame::StyledPanel : QFrame::NoFrame);
-        const QColor background = editing ? QColor(Qt::white) : viewBackground;
-        QCOMPARE(panel()->KleimoText->palette().color(QPalette::Base), background);
-        QCOMPARE(panel()->KleimoComment->palette().color(QPalette::Base), background);
+        // Editing: white fields. Viewing: they read as labels, on their box's own background as drawn.
+        for (QWidget* field : {static_cast<QWidget*>(panel()->KleimoText), static_cast<QWidget*>(panel()->KleimoComment)}) {
+            const FieldColours seen = fieldColours(field->parentWidget(), field);
+            QCOMPARE(seen.field, editing ? QColor(Qt::white) : seen.box);
+        }
         QCOMPARE(panel()->cbKleimoInCol->isEnabled(), editing);
         QCOMPARE(panel()->cbKleimoDubl->isEnabled(), editing);
     }
@@ -363,6 +365,13 @@ void tst_StampEditor::keyboardMoveNeverRedirectsTheEditor()
     QCOMPARE(m_catalogue->scalar(QStringLiteral("select tText from Kleima where idKleimo = ?"), {m_bazhenovStamp}),
              QVariant(QStringLiteral("БАЖЕНОВЪ И К°")));
     QCOMPARE(m_catalogue->scalar(QStringLiteral("select count(*) from Kleima where tText = 'ЛИВИНЪ'")).toInt(), 1);
+    // The list is back on the saved record, marked where the panel shows it.
+    const int saved = rowOfItem(m_bazhenovItem);
+    QCOMPARE(data().ADOKleima.currentRow(), saved);
+    QCOMPARE(grid()->currentIndex().row(), saved);
+    QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(grid()->selectionModel()->selectedRows().first().row(), saved);
+    QCOMPARE(panel()->KleimoText->text(), QStringLiteral("БАЖЕНОВЪ И К°"));
 }
 
 // ---------------------------------------------------------------- add, change, cancel

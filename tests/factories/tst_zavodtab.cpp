@@ -6,6 +6,7 @@
 #include "MemoEdit.h"
 #include "Program.h"
 #include "ScriptedWindowSystem.h"
+#include "FieldLook.h"
 #include "ShownProgram.h"
 #include "TabControl.h"
 #include "TestCatalogue.h"
@@ -355,9 +356,9 @@ void tst_ZavodTab::checkListOn(qint64 key) const
     QCOMPARE(currentKey(), key);
     QCOMPARE(grid()->focusedRow(), row);
     QCOMPARE(grid()->currentIndex().row(), row);
-    // The marked row: the program's event loop runs between the user's gestures.
-    QTRY_COMPARE(grid()->selectionModel()->selectedRows().size(), 1);
-    QTRY_COMPARE(grid()->selectionModel()->selectedRows().first().row(), row);
+    // The marked row, as soon as the gesture is over.
+    QCOMPARE(grid()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(grid()->selectionModel()->selectedRows().first().row(), row);
 }
 
 void tst_ZavodTab::checkAppearance(bool editing) const
@@ -377,10 +378,10 @@ void tst_ZavodTab::checkAppearance(bool editing) const
         QVERIFY2(button(name)->isEnabled() == editing, name);
     }
 
-    const QColor background = editing ? QColor(Qt::white) : box->palette().color(QPalette::Window);
+    // Editing: white fields. Viewing: the fields read as labels, on the box's own background as drawn.
     const auto checkBackground = [&](QWidget* field) {
-        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-            QVERIFY2(field->palette().color(group, QPalette::Base) == background, qPrintable(field->objectName()));
+        const FieldColours seen = fieldColours(box, field);
+        QVERIFY2(seen.field == (editing ? QColor(Qt::white) : seen.box), qPrintable(field->objectName()));
     };
     for (const char* name : {"ZavodStrana", "ZavodGubernia", "ZavodGorod"}) {
         QVERIFY2(place(name)->isEnabled() == editing, name);
@@ -643,11 +644,9 @@ void tst_ZavodTab::focusGuard_data()
     const QString atlantis = QStringLiteral("Атлантида");
     const int none = int(EditMode::None), editing = int(EditMode::Editing);
     for (const char* gesture : {"click", "arrow key"}) {
-        const bool click = QByteArray(gesture) == "click";
-        QTest::addRow("%s, Yes", gesture) << gesture << yes << shown << true
-                                          << none
-                                          // The details follow clicks only: else the panel shows the saved factory.
-                                          << (click ? "other" : "stored") << "other";
+        // As the save button: the list ends on the saved factory and the panel shows it, whatever the gesture.
+        QTest::addRow("%s, Yes", gesture) << gesture << yes << shown << true << none << "stored"
+                                          << "edited";
         // Cancelling refills the panel from the list's current row.
         QTest::addRow("%s, No", gesture) << gesture << no << shown << false << none << "other"
                                          << "other";
@@ -781,16 +780,14 @@ void tst_ZavodTab::focusGuardWhileAdding()
 void tst_ZavodTab::focusGuardSaveReordersTheList_data()
 {
     QTest::addColumn<QString>("gesture");
-    QTest::addColumn<bool>("panelFollows"); // a click shows the factory it lands on
 
-    QTest::newRow("click") << "click" << true;
-    QTest::newRow("arrow key") << "arrow key" << false;
+    QTest::newRow("click") << "click";
+    QTest::newRow("arrow key") << "arrow key";
 }
 
 void tst_ZavodTab::focusGuardSaveReordersTheList()
 {
     QFETCH(QString, gesture);
-    QFETCH(bool, panelFollows);
 
     // Шульц moves from Poland to Russia while the list's focus goes to Гучков, the row below him.
     clickRow(rowOf(m_schulz));
@@ -808,15 +805,21 @@ void tst_ZavodTab::focusGuardSaveReordersTheList()
     QCOMPARE(m_ws->texts(Kind::MessageBox), QStringList{kUnsaved});
     QCOMPARE(stored(m_schulz).at(0), QVariant(m_russia));
     QCOMPARE(mode(), int(EditMode::None));
-    // Russia's factories in the database's order: Гучков now stands one row higher than before.
+    // Russia's factories in the database's order: Шульц has moved among them.
     QCOMPARE(column(0),
              QStringList({QString(), QStringLiteral("Россия"), QStringLiteral("Россия"), QStringLiteral("Россия")}));
-    QCOMPARE(rowOf(m_guchkov), 1);
-    // The list goes on to where the user moved, and marks that factory, not the row the gesture hit.
-    checkListOn(m_guchkov);
-    QCOMPARE(tab()->shownZavodKey(), panelFollows ? m_guchkov : m_schulz);
-    QCOMPARE(edit("ZavodLName")->text(), panelFollows ? QStringLiteral("Гучков") : QStringLiteral("Шульц"));
+    // As after the save button: the list reopened on the saved factory marks it, and the panel shows it,
+    // so a following delete or edit acts on the factory the user sees.
+    checkListOn(m_schulz);
+    QCOMPARE(tab()->shownZavodKey(), m_schulz);
+    QCOMPARE(edit("ZavodLName")->text(), QStringLiteral("Шульц"));
     checkAppearance(false);
+
+    m_ws->queueAnswer(Answer::Yes);
+    click("btnZavodDelZavod");
+    QVERIFY(stored(m_schulz).isEmpty());
+    QCOMPARE(stored(m_guchkov).at(4).toString(), QStringLiteral("Гучков"));
+    verifyEveryQuestionAnswered(*m_ws);
 }
 
 void tst_ZavodTab::tabGuard_data()
