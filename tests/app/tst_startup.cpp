@@ -45,6 +45,7 @@ private slots:
 
     void connectsToTheCatalogueBesideTheProgram();
     void windowCaptionAndTabs();
+    void everyLabelShowsItsTextLiterally();
     void dialogsExistHidden_data();
     void dialogsExistHidden();
     void menuItems_data();
@@ -239,6 +240,26 @@ void TestStartup::windowCaptionAndTabs()
         {"gbSprStrana", "Страны"}, {"gbSprGubernia", "Губернии"}, {"gbSprGorod", "Города/Уезды"}};
     for (const auto& [name, title] : boxes)
         QCOMPARE(find<QGroupBox>(name)->title(), title);
+}
+
+void TestStartup::everyLabelShowsItsTextLiterally()
+{
+    int labels = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        top->ensurePolished();
+        for (QLabel* label : top->findChildren<QLabel*>()) {
+            if (label->inherits("QTipLabel"))
+                continue;
+            ++labels;
+            QVERIFY2(label->textFormat() == Qt::PlainText,
+                     qPrintable(top->objectName() + QLatin1Char('/') + label->objectName()));
+        }
+    }
+    QVERIFY(labels > 20);
+    // A label made later, by any window, follows the same rule once it is shown.
+    auto* added = new QLabel(QStringLiteral("<b>Завод</b>"), m_program->context().frmNewValue);
+    added->ensurePolished(); // as when its window shows
+    QCOMPARE(added->textFormat(), Qt::PlainText);
 }
 
 void TestStartup::dialogsExistHidden_data()

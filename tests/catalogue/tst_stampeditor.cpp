@@ -44,6 +44,8 @@ private slots:
     void detailsOfEachRow_data();
     void detailsOfEachRow();
     void appearanceOfBothModes();
+    void databaseTextShowsLiterally();
+    void longInscriptionShowsItsBeginning();
     void emptyList();
     void doubleClickEditsTheClickedRowUntilTheNextClick();
     void keyboardMoveNeverRedirectsTheEditor();
@@ -290,7 +292,60 @@ void tst_StampEditor::appearanceOfBothModes()
         }
         QCOMPARE(panel()->cbKleimoInCol->isEnabled(), editing);
         QCOMPARE(panel()->cbKleimoDubl->isEnabled(), editing);
+        // The two links: underlined, blue, in the normal weight of the fields beside them.
+        for (QLabel* link : {static_cast<QLabel*>(panel()->lblShowZavod), static_cast<QLabel*>(panel()->btnShowLargePhoto)}) {
+            QVERIFY2(link->font().underline(), qPrintable(link->objectName()));
+            QVERIFY2(!link->font().bold(), qPrintable(link->objectName()));
+            QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+        }
     }
+}
+
+void tst_StampEditor::databaseTextShowsLiterally()
+{
+    m_program.reset();
+    const QString address = QStringLiteral("<b>Адрес</b>");
+    const QString city = QStringLiteral("<script>alert(1)</script>");
+    const QString lastName = QStringLiteral("<i>Баженов</i> &amp;");
+    m_catalogue->exec(QStringLiteral("update sprGorod set tGorod = '%1'").arg(city));
+    m_catalogue->exec(QStringLiteral("update Zavod set tAddress = '%1', tLName = '%2' where idZavod = %3")
+                          .arg(address, lastName)
+                          .arg(m_bazhenov));
+    startProgram();
+    clickRow(rowOfItem(m_bazhenovItem));
+
+    const QString owner = lastName + QStringLiteral(" Николай Степанович");
+    const QList<QPair<QLabel*, QString>> shown = {
+        {panel()->lblKleimoGorod, city}, {panel()->lblKleimoAddress, address}, {panel()->lblKleimoOwner, owner}};
+    for (const auto& [label, text] : shown) {
+        QCOMPARE(label->text(), text);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+        // Drawn as typed: markup read as markup would be narrower (or, for the script, empty).
+        if (!label->wordWrap())
+            QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(text),
+                     qPrintable(label->objectName()));
+    }
+}
+
+void tst_StampEditor::longInscriptionShowsItsBeginning()
+{
+    const QString inscription = QStringLiteral("ЧетырёхXKEAR-3 ").repeated(8);
+    m_catalogue->exec(QStringLiteral("update Kleima set tText = '%1' where idKleimo = %2")
+                          .arg(inscription)
+                          .arg(m_bazhenovStamp));
+    tab()->RefreshKleimaList();
+    clickRow(rowOfItem(m_bazhenovItem));
+    QLineEdit* field = panel()->KleimoText;
+    QCOMPARE(field->text(), inscription);
+    QVERIFY(field->fontMetrics().horizontalAdvance(inscription) > field->width());
+    QCOMPARE(field->cursorPosition(), 0);
+
+    // Also after an edit saved and the panel reloaded, and with the box in the edit appearance.
+    doubleClickRow(rowOfItem(m_bazhenovItem));
+    QCOMPARE(field->cursorPosition(), 0);
+    panel()->btnKleimoSave->click();
+    QCOMPARE(field->text(), inscription);
+    QCOMPARE(field->cursorPosition(), 0);
 }
 
 void tst_StampEditor::emptyList()

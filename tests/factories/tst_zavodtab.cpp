@@ -8,6 +8,7 @@
 #include "ScriptedWindowSystem.h"
 #include "FieldLook.h"
 #include "ShownProgram.h"
+#include "factories/ZavodStrip.h"
 #include "TabControl.h"
 #include "TestCatalogue.h"
 #include "TypeText.h"
@@ -76,6 +77,7 @@ private slots:
     void deleteAnsweredNo();
     void failureLeavesNothingHalfDone_data();
     void failureLeavesNothingHalfDone();
+    void longTextsShowTheirBeginning();
     void noCurrentFactory_data();
     void noCurrentFactory();
 
@@ -1332,6 +1334,48 @@ void tst_ZavodTab::failureLeavesNothingHalfDone()
     m_ws->calls.clear();
 }
 
+void tst_ZavodTab::longTextsShowTheirBeginning()
+{
+    const QString longer = QStringLiteral(" и сыновья, поставщики Двора Его Императорского Величества");
+    m_catalogue->exec(QStringLiteral("update sprGubernia set tGubernia = tGubernia || '%1' where idGubernia = %2")
+                          .arg(longer)
+                          .arg(m_moscowProvince));
+    m_catalogue->exec(QStringLiteral("update Zavod set tAddress = tAddress || '%1', tLName = tLName || '%1', "
+                                     "tMName = tMName || '%1' where idZavod = %2")
+                          .arg(longer)
+                          .arg(m_guchkov));
+    m_catalogue->exec(QStringLiteral("update Kleima set tText = 'ЧетырёхXKEAR-3' || '%1' where idKleimo = %2")
+                          .arg(longer)
+                          .arg(m_guchkovStamps[0]));
+    switchTab(0);
+    switchTab(1);
+    const ZavodStrip* strip = window()->findChild<ZavodStrip*>();
+    QVERIFY(strip);
+
+    const auto checkBeginnings = [&](const char* when) {
+        const QList<QLineEdit*> fields = {place("ZavodGubernia")->lineEdit(), edit("ZavodAddress"),
+                                          edit("ZavodLName"), edit("ZavodMName"), strip->StripText(1)};
+        for (QLineEdit* field : fields) {
+            const QString what = field->objectName() + QLatin1Char(' ') + QLatin1String(when);
+            QVERIFY2(field->text().endsWith(longer), qPrintable(what));
+            QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) > field->width(), qPrintable(what));
+            QVERIFY2(field->cursorPosition() == 0, qPrintable(what));
+        }
+    };
+    clickRow(rowOf(m_guchkov));
+    checkBeginnings("after a click");
+
+    // Reloaded by a save through the focus guard after a keyboard move, and by a later click.
+    click("btnZavodEditZavod");
+    m_ws->queueAnswer(Answer::Yes);
+    grid()->setFocus(Qt::MouseFocusReason);
+    QTest::keyClick(grid(), Qt::Key_Down);
+    checkBeginnings("after the guard's save");
+    clickRow(rowOf(m_morozov));
+    clickRow(rowOf(m_guchkov));
+    checkBeginnings("after clicks");
+}
+
 void tst_ZavodTab::noCurrentFactory_data()
 {
     QTest::addColumn<QString>("action");
@@ -1377,3 +1421,4 @@ void tst_ZavodTab::noCurrentFactory()
 
 QTEST_MAIN(tst_ZavodTab)
 #include "tst_zavodtab.moc"
+
