@@ -1,6 +1,9 @@
 #include "Program.h"
 
+#include "CatalogueBackup.h"
+#include "CatalogueLock.h"
 #include "DataModule.h"
+#include "DbError.h"
 #include "DisplayRules.h"
 #include "ErrorReporter.h"
 #include "MainWindow.h"
@@ -13,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 Program::Program(WindowSystem& windowSystem, const QString& programFolder)
     : m_context(windowSystem, QDir::cleanPath(programFolder))
@@ -22,6 +26,9 @@ Program::Program(WindowSystem& windowSystem, const QString& programFolder)
 Program::~Program()
 {
     destroyInstances();
+    // The backup's thread ends (or is abandoned) before the lock goes: the run is over.
+    m_backup.reset();
+    m_lock.reset();
     ErrorReporter::setWindowSystem(nullptr);
 }
 
@@ -68,7 +75,41 @@ void Program::openConnection()
     connection.setConnectionString(connectionString(folder));
     connection.setDefaultDatabase(folder + QLatin1String(kDatabaseFileName));
     connection.setLoginPrompt(false);
+    const QString path = connection.databasePath();
+    if (QFileInfo::exists(path)) {
+        m_lock = std::make_unique<CatalogueLock>(path);
+        m_lock->acquire();
+    }
     connection.open();
+    if (m_lock && m_lock->lastRunEndedUncleanly())
+        checkAfterUncleanEnd();
+    verifyCatalogueSchema(connection);
+
+    m_backup = std::make_unique<CatalogueBackup>(path);
+    QObject::connect(m_backup.get(), &CatalogueBackup::failed, m_backup.get(),
+                     [this](const QString& message) { m_context.windowSystem.error(message); });
+    connection.setBeforeFirstWrite([backup = m_backup.get()] { backup->startIfDue(); });
+}
+
+void Program::checkAfterUncleanEnd()
+{
+    // The engine keeps the file whole through a crash; a check after one still tells a damaged
+    // disk or a file changed behind the program's back before the user works on it.
+    Connection& connection = m_context.MyData->ADOConnection;
+    const QString verdict = connection.integrityCheck();
+    if (verdict == QLatin1String("ok"))
+        return;
+    const QString path = connection.databasePath();
+    const QString backup = CatalogueBackup::backupPath(path);
+    const QString restore =
+        QFileInfo::exists(backup)
+            ? QStringLiteral("Восстановите каталог из резервной копии %1: закройте программу и скопируйте её на "
+                             "место файла %2.")
+                  .arg(backup, path)
+            : QStringLiteral("Резервной копии рядом с каталогом нет.");
+    throw DbError(QStringLiteral("Прошлая работа программы завершилась аварийно, и проверка нашла повреждения в "
+                                 "каталоге %1: %2. %3")
+                      .arg(path, verdict, restore));
 }
 
 void Program::showMainWindow()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <memory>
 
+class CatalogueBackup;
+class CatalogueLock;
 class QApplication;
 class WindowSystem;
 
@@ -25,6 +27,8 @@ public:
     void showMainWindow();
 
     AppContext& context() { return m_context; }
+    // The automatic backup of this run; null until the catalogue is open.
+    CatalogueBackup* backup() const { return m_backup.get(); }
 
     // "Driver=...;DBQ=<folder>/kilnmarksdb.mdb;" for a folder with its trailing separator.
     static QString connectionString(const QString& folderWithSeparator);
@@ -32,9 +36,12 @@ public:
 private:
     void createInstances();
     void openConnection();
+    void checkAfterUncleanEnd();
     void destroyInstances();
 
     AppContext m_context;
+    std::unique_ptr<CatalogueLock> m_lock;
+    std::unique_ptr<CatalogueBackup> m_backup;
 };
 
 // The whole run: start-up, then the event loop until the main window closes.

@@ -1,6 +1,7 @@
 #include "Connection.h"
 
 #include "DbError.h"
+#include "EngineError.h"
 #include "TextCollation.h"
 
 #include <QFileInfo>
@@ -11,9 +12,22 @@ namespace {
 
 QString engineMessage(sqlite3* db, int rc)
 {
-    if (db)
-        return QString::fromUtf8(sqlite3_errmsg(db));
-    return QString::fromUtf8(sqlite3_errstr(rc));
+    return engineFailure(db, db ? sqlite3_extended_errcode(db) : rc);
+}
+
+// The first column of the first row a pragma returns.
+QString pragmaValue(sqlite3* db, const char* sql)
+{
+    QString value;
+    sqlite3_exec(
+        db, sql,
+        [](void* out, int columns, char** values, char**) {
+            if (columns > 0 && values[0] && static_cast<QString*>(out)->isEmpty())
+                *static_cast<QString*>(out) = QString::fromUtf8(values[0]);
+            return 0;
+        },
+        &value, nullptr);
+    return value;
 }
 
 } // namespace
@@ -79,7 +93,56 @@ void Connection::openFile(const QString& path, bool create)
         sqlite3_close(db);
         throw DbError(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(path, message));
     }
+    if (!create && sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close(db);
+        throw DbError(QStringLiteral("Файл каталога %1 доступен только для чтения: программа не сможет сохранять "
+                                     "изменения. Разрешите запись в этот файл и запустите программу снова.")
+                          .arg(path));
+    }
+    // A crash or power cut mid-write must never damage the catalogue: the write-ahead log keeps
+    // the file whole at every moment, and a full sync makes a finished change survive a power cut.
+    // The log also lets the automatic backup read a steady copy while the user goes on changing.
+    if (pragmaValue(db, "pragma journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0 && !create) {
+        const QString message = engineMessage(db, SQLITE_CANTOPEN);
+        sqlite3_close(db);
+        throw DbError(QStringLiteral("Не удалось открыть каталог %1 для записи (нужна запись в его папку): %2")
+                          .arg(path, message));
+    }
+    sqlite3_exec(db, "pragma synchronous=FULL", nullptr, nullptr, nullptr);
     m_db = db;
+    m_written = false;
+}
+
+void Connection::aboutToWrite()
+{
+    if (m_written)
+        return;
+    m_written = true;
+    if (m_beforeFirstWrite) {
+        try {
+            m_beforeFirstWrite();
+        } catch (...) {
+            // The hook reports its own failures; the change goes on.
+        }
+    }
+}
+
+QString Connection::integrityCheck()
+{
+    QString result;
+    sqlite3_exec(
+        handle(), "pragma integrity_check(20)",
+        [](void* out, int columns, char** values, char**) {
+            auto* text = static_cast<QString*>(out);
+            if (columns > 0 && values[0]) {
+                if (!text->isEmpty())
+                    *text += QLatin1String("; ");
+                *text += QString::fromUtf8(values[0]);
+            }
+            return 0;
+        },
+        &result, nullptr);
+    return result.isEmpty() ? QStringLiteral("нет ответа от проверки") : result;
 }
 
 void Connection::close()
@@ -110,6 +173,7 @@ void Connection::exec(const QString& sql)
 
 Transaction::Transaction(Connection& connection) : m_connection(connection)
 {
+    m_connection.aboutToWrite();
     static quint64 counter = 0;
     m_name = QStringLiteral("kleima_tx_%1").arg(++counter);
     m_connection.exec(QStringLiteral("SAVEPOINT %1").arg(m_name));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 
@@ -36,12 +37,23 @@ public:
     // Opens or creates a file without checking its content (tools, fixtures).
     void openOrCreate(const QString& path);
 
+    // Runs once per opening, just before the first statement that would change the
+    // file (the automatic backup hangs here). A hook that throws does not stop the change.
+    void setBeforeFirstWrite(std::function<void()> hook) { m_beforeFirstWrite = std::move(hook); }
+    // Said by whoever is about to change the file: queries, commands, transactions.
+    void aboutToWrite();
+
+    // "ok", or what the engine found wrong with the file.
+    QString integrityCheck();
+
 private:
     void openFile(const QString& path, bool create);
 
     QString m_connectionString;
     QString m_defaultDatabase;
     sqlite3* m_db = nullptr;
+    std::function<void()> m_beforeFirstWrite;
+    bool m_written = false;
 };
 
 // All or nothing: what runs between construction and commit() is undone when

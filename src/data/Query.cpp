@@ -3,6 +3,7 @@
 #include "Connection.h"
 #include "DbError.h"
 #include "DeferredBlobs.h"
+#include "EngineError.h"
 #include "JetTranslator.h"
 
 #include <QDateTime>
@@ -12,7 +13,7 @@ namespace {
 
 QString engineError(sqlite3* db)
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    return engineFailure(db);
 }
 
 // One statement only: text after it would otherwise be dropped silently.
@@ -367,6 +368,8 @@ void Query::execSql()
     const QString sql = translateJetSql(sqlText());
     StatementGuard run{prepare(sql)};
     bindAll(run.stmt);
+    if (!sqlite3_stmt_readonly(run.stmt))
+        m_connection.aboutToWrite();
     int rc;
     while ((rc = sqlite3_step(run.stmt)) == SQLITE_ROW) {
     }
@@ -527,6 +530,8 @@ void Command::execute()
     // A command carries no parameters: a name in its text would run as null.
     if (sqlite3_bind_parameter_count(stmt) > 0)
         throw DbError(QStringLiteral("Команда содержит параметры, которым не заданы значения."));
+    if (!sqlite3_stmt_readonly(stmt))
+        m_connection.aboutToWrite();
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }

@@ -5,6 +5,8 @@
 #include "TextCollation.h"
 
 #include <QFileInfo>
+#include <QStringList>
+#include <sqlite3.h>
 
 namespace {
 
@@ -34,7 +36,44 @@ CREATE INDEX ixItemsColKleimo ON ItemsCol (lnkKleimo);
         .arg(key, t, memo);
 }
 
+const QStringList kTables = {QStringLiteral("sprStrana"), QStringLiteral("sprGubernia"), QStringLiteral("sprGorod"),
+                             QStringLiteral("Zavod"),     QStringLiteral("Kleima"),      QStringLiteral("ItemsCol")};
+
+// The column names of a table, in lower case; empty when there is no such table.
+QStringList columnsOf(sqlite3* db, const QString& table)
+{
+    QStringList names;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray sql = QStringLiteral("pragma table_info(\"%1\")").arg(table).toUtf8();
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            names << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))).toLower();
+    }
+    sqlite3_finalize(stmt);
+    return names;
+}
+
 } // namespace
+
+void verifyCatalogueSchema(Connection& connection)
+{
+    // The expected columns come from the very schema a new catalogue gets.
+    Connection model;
+    model.openOrCreate(QStringLiteral(":memory:"));
+    createCatalogueSchema(model);
+    for (const QString& table : kTables) {
+        const QStringList present = columnsOf(connection.handle(), table);
+        if (present.isEmpty())
+            throw DbError(QStringLiteral("В файле каталога нет таблицы «%1»: это не каталог клейм или файл повреждён.")
+                              .arg(table));
+        for (const QString& column : columnsOf(model.handle(), table)) {
+            if (!present.contains(column))
+                throw DbError(QStringLiteral("В таблице «%1» каталога нет поля «%2»: файл повреждён или создан другой "
+                                             "программой.")
+                                  .arg(table, column));
+        }
+    }
+}
 
 void createCatalogueSchema(Connection& connection)
 {
