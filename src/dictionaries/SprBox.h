@@ -14,7 +14,7 @@ struct SprKind;
 class SprBox : public QGroupBox {
     Q_OBJECT
 public:
-    SprBox(const SprKind& kind, QWidget* parent = nullptr);
+    explicit SprBox(const SprKind& kind, QWidget* parent = nullptr);
 
     GridView* view() const { return m_view; }
     QToolButton* addButton() const { return m_add; }
