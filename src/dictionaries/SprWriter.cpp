@@ -59,7 +59,8 @@ void SprWriter::Delete(const SprKind& kind, int id)
 
 void SprWriter::deleteChildren(const SprKind& kind, int parentId, Query& query)
 {
-    const QString condition = QStringLiteral(" where ") + kind.parentLink + QLatin1Char('=') + QString::number(parentId);
+    const QString condition =
+        QStringLiteral(" where ") + kind.parentLink + QLatin1Char('=') + QString::number(parentId);
     if (kind.level + 1 < kSprLevels) {
         query.close();
         query.setSql(QStringLiteral("select * from ") + kind.table() + condition);

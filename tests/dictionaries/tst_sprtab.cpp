@@ -245,11 +245,12 @@ QStringList tst_SprTab::listState(int level) const
 QString tst_SprTab::table(int level) const
 {
     const QString kind = QString::fromLatin1(kPlaceWords[level]);
-    const QString parent = level == 0 ? QStringLiteral("null") : level == 1 ? QStringLiteral("lnkStrana")
-                                                                            : QStringLiteral("lnkGubernia");
+    const QString parent = level == 0   ? QStringLiteral("null")
+                           : level == 1 ? QStringLiteral("lnkStrana")
+                                        : QStringLiteral("lnkGubernia");
     QStringList entries;
-    for (const QVariantList& row : m_catalogue->rows(
-             QStringLiteral("select id%1, t%1, %2 from spr%1 order by id%1").arg(kind, parent))) {
+    for (const QVariantList& row :
+         m_catalogue->rows(QStringLiteral("select id%1, t%1, %2 from spr%1 order by id%1").arg(kind, parent))) {
         QString entry = row.at(0).toString() + QLatin1Char(' ') + row.at(1).toString();
         if (level > 0)
             entry += QLatin1Char('/') + row.at(2).toString();
@@ -282,21 +283,23 @@ void tst_SprTab::controls_data()
     QTest::addColumn<QString>("columnCaption");
     QTest::addColumn<QString>("field");
     QTest::addColumn<int>("width");
+    const auto row = [](const char* name, int level, const QStringList& names, const QString& title,
+                        const QString& columnCaption, const QString& field, int width) {
+        QTest::newRow(name) << level << names << title << columnCaption << field << width;
+    };
 
-    QTest::newRow("countries") << 0
-                               << QStringList{"gbSprStrana", "cxGrid5", "cxGridDBTableView4", "cxGrid5DBSprCol1",
-                                              "ToolBar1", "btnSprAddStrana", "btnSprDelStrana", "btnSprEditStrana",
-                                              QString()}
-                               << "Страны" << "Наименование страны" << "tStrana" << 309;
-    QTest::newRow("provinces") << 1
-                               << QStringList{"gbSprGubernia", "cxGrid6", "cxGridDBTableView5", "cxGrid6DBSprCol1",
-                                              "ToolBar3", "btnSprAddGubernia", "btnSprDelGubernia",
-                                              "btnSprEditGubernia", "btnShowAllGubernia"}
-                               << "Губернии" << "Наименование губернии" << "tGubernia" << 351;
-    QTest::newRow("cities") << 2
-                            << QStringList{"gbSprGorod", "cxGrid7", "cxGridDBTableView6", "cxGrid7DBSprCol1", "ToolBar4",
-                                           "btnSprAddGorod", "btnSprDelGorod", "btnSprEditGorod", "btnShowAllGorod"}
-                            << "Города/Уезды" << "Наименование города" << "tGorod" << 311;
+    row("countries", 0,
+        {"gbSprStrana", "cxGrid5", "cxGridDBTableView4", "cxGrid5DBSprCol1", "ToolBar1", "btnSprAddStrana",
+         "btnSprDelStrana", "btnSprEditStrana", QString()},
+        "Страны", "Наименование страны", "tStrana", 309);
+    row("provinces", 1,
+        {"gbSprGubernia", "cxGrid6", "cxGridDBTableView5", "cxGrid6DBSprCol1", "ToolBar3", "btnSprAddGubernia",
+         "btnSprDelGubernia", "btnSprEditGubernia", "btnShowAllGubernia"},
+        "Губернии", "Наименование губернии", "tGubernia", 351);
+    row("cities", 2,
+        {"gbSprGorod", "cxGrid7", "cxGridDBTableView6", "cxGrid7DBSprCol1", "ToolBar4", "btnSprAddGorod",
+         "btnSprDelGorod", "btnSprEditGorod", "btnShowAllGorod"},
+        "Города/Уезды", "Наименование города", "tGorod", 311);
 }
 
 void tst_SprTab::controls()
@@ -424,10 +427,10 @@ void tst_SprTab::leavingTheTabShowsEverything()
     clickRow(0, 1);
     clickRow(1, 1);
     switchTab(index);
-    QCOMPARE(listStates(), QList<QStringList>({shows(kAllCountries, {"*Россия", "Польша", "Пруссия"}),
-                                               shows(kAllProvinces, {"*Московская", "Тверская", "Варшавская",
-                                                                     "Виленская"}),
-                                               shows(kAllCities, {"*Москва", "Клин", "Тверь", "Варшава"})}));
+    QCOMPARE(listStates(),
+             QList<QStringList>({shows(kAllCountries, {"*Россия", "Польша", "Пруссия"}),
+                                 shows(kAllProvinces, {"*Московская", "Тверская", "Варшавская", "Виленская"}),
+                                 shows(kAllCities, {"*Москва", "Клин", "Тверь", "Варшава"})}));
 }
 
 void tst_SprTab::clicksNarrowKeyboardMovesDoNot()
@@ -438,8 +441,8 @@ void tst_SprTab::clicksNarrowKeyboardMovesDoNot()
 
     // A keyboard move changes the current country only.
     pressKey(0, Qt::Key_Down);
-    QCOMPARE(listStates(), QList<QStringList>({shows(kCountriesAtStart, {"Россия", "*Польша", "Пруссия"}), russia,
-                                               moscowProvince}));
+    QCOMPARE(listStates(),
+             QList<QStringList>({shows(kCountriesAtStart, {"Россия", "*Польша", "Пруссия"}), russia, moscowProvince}));
 
     // A click on a country narrows the provinces to it and the cities to its first province.
     clickRow(0, 1);
@@ -468,9 +471,8 @@ void tst_SprTab::clicksNarrowKeyboardMovesDoNot()
     // A click on a city changes nothing but the current city.
     clickRow(0, 0);
     clickRow(2, 1);
-    QCOMPARE(listStates(),
-             QList<QStringList>({shows(kCountriesAtStart, {"*Россия", "Польша", "Пруссия"}), russia,
-                                 shows(citiesOf(1), {"Москва", "*Клин"})}));
+    QCOMPARE(listStates(), QList<QStringList>({shows(kCountriesAtStart, {"*Россия", "Польша", "Пруссия"}), russia,
+                                               shows(citiesOf(1), {"Москва", "*Клин"})}));
     QVERIFY(m_ws->calls.isEmpty());
 }
 
@@ -493,10 +495,9 @@ void tst_SprTab::showAllThenAdd()
     answerNewValue(QStringLiteral("Калужская"));
     click(QStringLiteral("btnSprAddGubernia"));
     QCOMPARE(table(1), kGuberniaTable + QStringLiteral(", 5 Калужская/1"));
-    QCOMPARE(listStates(),
-             QList<QStringList>({shows(kCountriesAtStart, {"*Россия", "Польша", "Пруссия"}),
-                                 shows(provincesOf(1), {"Московская", "Тверская", "*Калужская"}),
-                                 shows(citiesOf(5), {})}));
+    QCOMPARE(listStates(), QList<QStringList>({shows(kCountriesAtStart, {"*Россия", "Польша", "Пруссия"}),
+                                               shows(provincesOf(1), {"Московская", "Тверская", "*Калужская"}),
+                                               shows(citiesOf(5), {})}));
 }
 
 void tst_SprTab::keyboardSelectionTakesTheNewEntry_data()
@@ -509,11 +510,12 @@ void tst_SprTab::keyboardSelectionTakesTheNewEntry_data()
     QTest::addColumn<QStringList>("cities");
 
     QTest::newRow("province to the country moved to")
-        << 0 << "btnSprAddGubernia" << "Люблинская"
-        << QStringList{kStranaTable, kGuberniaTable + ", 5 Люблинская/2", kGorodTable}
+        << 0 << "btnSprAddGubernia"
+        << "Люблинская" << QStringList{kStranaTable, kGuberniaTable + ", 5 Люблинская/2", kGorodTable}
         << shows(provincesOf(2), {"Варшавская", "Виленская", "*Люблинская"}) << shows(citiesOf(5), {});
     QTest::newRow("city to the province moved to")
-        << 1 << "btnSprAddGorod" << "Торжок" << QStringList{kStranaTable, kGuberniaTable, kGorodTable + ", 5 Торжок/2"}
+        << 1 << "btnSprAddGorod"
+        << "Торжок" << QStringList{kStranaTable, kGuberniaTable, kGorodTable + ", 5 Торжок/2"}
         << shows(provincesOf(1), {"Московская", "*Тверская"}) << shows(citiesOf(2), {"Тверь", "*Торжок"});
 }
 
@@ -546,113 +548,82 @@ void tst_SprTab::commands_data()
 {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("typed");     // the name entered; none for a delete
-    QTest::addColumn<QString>("asked");     // the dialog's text on opening, or the delete question
-    QTest::addColumn<QStringList>("sent");  // the command's statements, in its one transaction
+    QTest::addColumn<QString>("typed");    // the name entered; none for a delete
+    QTest::addColumn<QString>("asked");    // the dialog's text on opening, or the delete question
+    QTest::addColumn<QStringList>("sent"); // the command's statements, in its one transaction
     QTest::addColumn<QStringList>("tablesAfter");
     QTest::addColumn<QList<QStringList>>("listsAfter");
+    const auto row = [](const char* name, const QString& setup, const QString& button, const QString& typed,
+                        const QString& asked, const QStringList& sent, const QStringList& tablesAfter,
+                        const QList<QStringList>& listsAfter) {
+        QTest::newRow(name) << setup << button << typed << asked << sent << tablesAfter << listsAfter;
+    };
 
-    const QStringList countries = {"*Россия", "Польша", "Пруссия"};
-    // Before each command: Россия, Московская and Клин are current.
+    // Before each command Россия, Московская and Клин are current.
+    const QStringList countries = shows(kCountriesAtStart, {"*Россия", "Польша", "Пруссия"});
+    const QStringList russia = shows(provincesOf(1), {"*Московская", "Тверская"});
+    const QStringList insertCountry = {"insert into sprstrana (tStrana) VALUES (:tStrana)",
+                                       " select idStrana from sprStrana where tStrana=:IDVALUE"};
+    const QStringList insertCity = {"insert into sprGorod (tGorod,lnkGubernia) VALUES (:tGorod,:lnkGubernia)",
+                                    " select idGorod from sprGorod where tGorod=:IDVALUE"};
+    const QStringList updateProvince = {"update sprgubernia set  tgubernia=:tgubernia   where idgubernia=:IDgubernia"};
+    const QStringList updateCity = {"update sprGorod set  tGorod=:tGorod   where idGorod=:IDGorod"};
+    const QString deleteProvince = QStringLiteral("Вы действительно хотите удалить губернию с городами?");
 
-    QTest::newRow("add country")
-        << QString() << "btnSprAddStrana" << "Австрия" << QString()
-        << QStringList{"insert into sprstrana (tStrana) VALUES (:tStrana)",
-                       " select idStrana from sprStrana where tStrana=:IDVALUE"}
-        << QStringList{kStranaTable + ", 4 Австрия", kGuberniaTable, kGorodTable}
-        << QList<QStringList>{shows(kCountriesAtStart, {"Россия", "Польша", "Пруссия", "*Австрия"}),
-                              shows(provincesOf(4), {}), kClosed};
-    QTest::newRow("add province")
-        << QString() << "btnSprAddGubernia" << "Калужская" << QString()
-        << QStringList{"insert into sprGubernia (tGubernia,lnkStrana) VALUES (:tGubernia,:lnkStrana)",
-                       " select idGubernia from sprGubernia where tGubernia=:IDVALUE"}
-        << QStringList{kStranaTable, kGuberniaTable + ", 5 Калужская/1", kGorodTable}
-        << QList<QStringList>{shows(kCountriesAtStart, countries),
-                              shows(provincesOf(1), {"Московская", "Тверская", "*Калужская"}),
-                              shows(citiesOf(5), {})};
-    QTest::newRow("add city")
-        << QString() << "btnSprAddGorod" << "Дмитров" << QString()
-        << QStringList{"insert into sprGorod (tGorod,lnkGubernia) VALUES (:tGorod,:lnkGubernia)",
-                       " select idGorod from sprGorod where tGorod=:IDVALUE"}
-        << QStringList{kStranaTable, kGuberniaTable, kGorodTable + ", 5 Дмитров/1"}
-        << QList<QStringList>{shows(kCountriesAtStart, countries), shows(provincesOf(1), {"*Московская", "Тверская"}),
-                              shows(citiesOf(1), {"Москва", "Клин", "*Дмитров"})};
+    row("add country", {}, "btnSprAddStrana", "Австрия", {}, insertCountry,
+        {kStranaTable + ", 4 Австрия", kGuberniaTable, kGorodTable},
+        {shows(kCountriesAtStart, {"Россия", "Польша", "Пруссия", "*Австрия"}), shows(provincesOf(4), {}), kClosed});
+    row("add province", {}, "btnSprAddGubernia", "Калужская", {},
+        {"insert into sprGubernia (tGubernia,lnkStrana) VALUES (:tGubernia,:lnkStrana)",
+         " select idGubernia from sprGubernia where tGubernia=:IDVALUE"},
+        {kStranaTable, kGuberniaTable + ", 5 Калужская/1", kGorodTable},
+        {countries, shows(provincesOf(1), {"Московская", "Тверская", "*Калужская"}), shows(citiesOf(5), {})});
+    row("add city", {}, "btnSprAddGorod", "Дмитров", {}, insertCity,
+        {kStranaTable, kGuberniaTable, kGorodTable + ", 5 Дмитров/1"},
+        {countries, russia, shows(citiesOf(1), {"Москва", "Клин", "*Дмитров"})});
     // A name is written as typed, blanks and repetitions included; the first entry of a name becomes current.
-    QTest::newRow("add city, a name that exists")
-        << QString() << "btnSprAddGorod" << "клин" << QString()
-        << QStringList{"insert into sprGorod (tGorod,lnkGubernia) VALUES (:tGorod,:lnkGubernia)",
-                       " select idGorod from sprGorod where tGorod=:IDVALUE"}
-        << QStringList{kStranaTable, kGuberniaTable, kGorodTable + ", 5 клин/1"}
-        << QList<QStringList>{shows(kCountriesAtStart, countries), shows(provincesOf(1), {"*Московская", "Тверская"}),
-                              shows(citiesOf(1), {"Москва", "*Клин", "клин"})};
-    QTest::newRow("add country, blank name")
-        << QString() << "btnSprAddStrana" << " " << QString()
-        << QStringList{"insert into sprstrana (tStrana) VALUES (:tStrana)",
-                       " select idStrana from sprStrana where tStrana=:IDVALUE"}
-        << QStringList{kStranaTable + ", 4  ", kGuberniaTable, kGorodTable}
-        << QList<QStringList>{shows(kCountriesAtStart, {"Россия", "Польша", "Пруссия", "* "}),
-                              shows(provincesOf(4), {}), kClosed};
+    row("add city, a name that exists", {}, "btnSprAddGorod", "клин", {}, insertCity,
+        {kStranaTable, kGuberniaTable, kGorodTable + ", 5 клин/1"},
+        {countries, russia, shows(citiesOf(1), {"Москва", "*Клин", "клин"})});
+    row("add country, blank name", {}, "btnSprAddStrana", " ", {}, insertCountry,
+        {kStranaTable + ", 4  ", kGuberniaTable, kGorodTable},
+        {shows(kCountriesAtStart, {"Россия", "Польша", "Пруссия", "* "}), shows(provincesOf(4), {}), kClosed});
 
-    QTest::newRow("edit country")
-        << QString() << "btnSprEditStrana" << "Российская империя" << "Россия"
-        << QStringList{"update sprstrana set  tStrana=:tStrana   where idStrana=:IDStrana"}
-        << QStringList{"1 Российская империя, 2 Польша, 3 Пруссия", kGuberniaTable, kGorodTable}
-        << QList<QStringList>{shows(kCountriesAtStart, {"*Российская империя", "Польша", "Пруссия"}),
-                              shows(provincesOf(1), {"*Московская", "Тверская"}),
-                              shows(citiesOf(1), {"*Москва", "Клин"})};
-    QTest::newRow("edit province")
-        << QString() << "btnSprEditGubernia" << "Московская губ." << "Московская"
-        << QStringList{"update sprgubernia set  tgubernia=:tgubernia   where idgubernia=:IDgubernia"}
-        << QStringList{kStranaTable, "1 Московская губ./1, 2 Тверская/1, 3 Варшавская/2, 4 Виленская/2", kGorodTable}
-        << QList<QStringList>{shows(kCountriesAtStart, countries),
-                              shows(provincesOf(1), {"*Московская губ.", "Тверская"}),
-                              shows(citiesOf(1), {"*Москва", "Клин"})};
-    QTest::newRow("edit province, same name")
-        << QString() << "btnSprEditGubernia" << "Московская" << "Московская"
-        << QStringList{"update sprgubernia set  tgubernia=:tgubernia   where idgubernia=:IDgubernia"}
-        << QStringList{kStranaTable, kGuberniaTable, kGorodTable}
-        << QList<QStringList>{shows(kCountriesAtStart, countries), shows(provincesOf(1), {"*Московская", "Тверская"}),
-                              shows(citiesOf(1), {"*Москва", "Клин"})};
-    QTest::newRow("edit city")
-        << QString() << "btnSprEditGorod" << "Клинъ" << "Клин"
-        << QStringList{"update sprGorod set  tGorod=:tGorod   where idGorod=:IDGorod"}
-        << QStringList{kStranaTable, kGuberniaTable, "1 Москва/1, 2 Клинъ/1, 3 Тверь/2, 4 Варшава/3"}
-        << QList<QStringList>{shows(kCountriesAtStart, countries), shows(provincesOf(1), {"*Московская", "Тверская"}),
-                              shows(citiesOf(1), {"Москва", "*Клинъ"})};
-    QTest::newRow("edit city, empty name")
-        << QString() << "btnSprEditGorod" << "" << "Клин"
-        << QStringList{"update sprGorod set  tGorod=:tGorod   where idGorod=:IDGorod"}
-        << QStringList{kStranaTable, kGuberniaTable, "1 Москва/1, 2 /1, 3 Тверь/2, 4 Варшава/3"}
-        << QList<QStringList>{shows(kCountriesAtStart, countries), shows(provincesOf(1), {"*Московская", "Тверская"}),
-                              shows(citiesOf(1), {"Москва", "*"})};
+    row("edit country", {}, "btnSprEditStrana", "Российская империя", "Россия",
+        {"update sprstrana set  tStrana=:tStrana   where idStrana=:IDStrana"},
+        {"1 Российская империя, 2 Польша, 3 Пруссия", kGuberniaTable, kGorodTable},
+        {shows(kCountriesAtStart, {"*Российская империя", "Польша", "Пруссия"}), russia,
+         shows(citiesOf(1), {"*Москва", "Клин"})});
+    row("edit province", {}, "btnSprEditGubernia", "Московская губ.", "Московская", updateProvince,
+        {kStranaTable, "1 Московская губ./1, 2 Тверская/1, 3 Варшавская/2, 4 Виленская/2", kGorodTable},
+        {countries, shows(provincesOf(1), {"*Московская губ.", "Тверская"}), shows(citiesOf(1), {"*Москва", "Клин"})});
+    row("edit province, same name", {}, "btnSprEditGubernia", "Московская", "Московская", updateProvince,
+        {kStranaTable, kGuberniaTable, kGorodTable}, {countries, russia, shows(citiesOf(1), {"*Москва", "Клин"})});
+    row("edit city", {}, "btnSprEditGorod", "Клинъ", "Клин", updateCity,
+        {kStranaTable, kGuberniaTable, "1 Москва/1, 2 Клинъ/1, 3 Тверь/2, 4 Варшава/3"},
+        {countries, russia, shows(citiesOf(1), {"Москва", "*Клинъ"})});
+    row("edit city, empty name", {}, "btnSprEditGorod", "", "Клин", updateCity,
+        {kStranaTable, kGuberniaTable, "1 Москва/1, 2 /1, 3 Тверь/2, 4 Варшава/3"},
+        {countries, russia, shows(citiesOf(1), {"Москва", "*"})});
 
-    QTest::newRow("delete country")
-        << QString() << "btnSprDelStrana" << QString()
-        << "Вы действительно хотите удалить страну с губерниями и городами?"
-        << QStringList{"select * from sprGubernia where lnkStrana=1", "delete from sprGorod where lnkGubernia=1",
-                       "delete from sprGorod where lnkGubernia=2", "delete from sprGubernia where lnkStrana=1",
-                       "delete from sprStrana where idStrana=1"}
-        << QStringList{"2 Польша, 3 Пруссия", "3 Варшавская/2, 4 Виленская/2", "4 Варшава/3"}
-        << QList<QStringList>{shows(kAllCountries, {"*Польша", "Пруссия"}),
-                              shows(kAllProvinces, {"*Варшавская", "Виленская"}), shows(kAllCities, {"*Варшава"})};
-    QTest::newRow("delete province")
-        << QString() << "btnSprDelGubernia" << QString() << "Вы действительно хотите удалить губернию с городами?"
-        << QStringList{"delete from sprGorod where lnkGubernia=1", "delete from sprGubernia where idGubernia=1"}
-        << QStringList{kStranaTable, "2 Тверская/1, 3 Варшавская/2, 4 Виленская/2", "3 Тверь/2, 4 Варшава/3"}
-        << QList<QStringList>{shows(kCountriesAtStart, countries), shows(provincesOf(1), {"*Тверская"}),
-                              shows(citiesOf(2), {"*Тверь"})};
-    QTest::newRow("delete the country's only province")
-        << "delete from sprGubernia where idGubernia = 2" << "btnSprDelGubernia" << QString()
-        << "Вы действительно хотите удалить губернию с городами?"
-        << QStringList{"delete from sprGorod where lnkGubernia=1", "delete from sprGubernia where idGubernia=1"}
-        << QStringList{kStranaTable, "3 Варшавская/2, 4 Виленская/2", "3 Тверь/2, 4 Варшава/3"}
-        << QList<QStringList>{shows(kCountriesAtStart, countries), shows(provincesOf(1), {}), kClosed};
-    QTest::newRow("delete city")
-        << QString() << "btnSprDelGorod" << QString() << "Вы действительно хотите удалить город?"
-        << QStringList{"delete from sprGorod where idGorod=2"}
-        << QStringList{kStranaTable, kGuberniaTable, "1 Москва/1, 3 Тверь/2, 4 Варшава/3"}
-        << QList<QStringList>{shows(kCountriesAtStart, countries), shows(provincesOf(1), {"*Московская", "Тверская"}),
-                              shows(citiesOf(1), {"*Москва"})};
+    row("delete country", {}, "btnSprDelStrana", {}, "Вы действительно хотите удалить страну с губерниями и городами?",
+        {"select * from sprGubernia where lnkStrana=1", "delete from sprGorod where lnkGubernia=1",
+         "delete from sprGorod where lnkGubernia=2", "delete from sprGubernia where lnkStrana=1",
+         "delete from sprStrana where idStrana=1"},
+        {"2 Польша, 3 Пруссия", "3 Варшавская/2, 4 Виленская/2", "4 Варшава/3"},
+        {shows(kAllCountries, {"*Польша", "Пруссия"}), shows(kAllProvinces, {"*Варшавская", "Виленская"}),
+         shows(kAllCities, {"*Варшава"})});
+    row("delete province", {}, "btnSprDelGubernia", {}, deleteProvince,
+        {"delete from sprGorod where lnkGubernia=1", "delete from sprGubernia where idGubernia=1"},
+        {kStranaTable, "2 Тверская/1, 3 Варшавская/2, 4 Виленская/2", "3 Тверь/2, 4 Варшава/3"},
+        {countries, shows(provincesOf(1), {"*Тверская"}), shows(citiesOf(2), {"*Тверь"})});
+    row("delete the country's only province", "delete from sprGubernia where idGubernia = 2", "btnSprDelGubernia", {},
+        deleteProvince, {"delete from sprGorod where lnkGubernia=1", "delete from sprGubernia where idGubernia=1"},
+        {kStranaTable, "3 Варшавская/2, 4 Виленская/2", "3 Тверь/2, 4 Варшава/3"},
+        {countries, shows(provincesOf(1), {}), kClosed});
+    row("delete city", {}, "btnSprDelGorod", {}, "Вы действительно хотите удалить город?",
+        {"delete from sprGorod where idGorod=2"}, {kStranaTable, kGuberniaTable, "1 Москва/1, 3 Тверь/2, 4 Варшава/3"},
+        {countries, russia, shows(citiesOf(1), {"*Москва"})});
 }
 
 void tst_SprTab::commands()
@@ -763,8 +734,8 @@ void tst_SprTab::firstCountryIntoAnEmptyTable()
     click(QStringLiteral("btnSprAddStrana"));
     // Keys are never given again: the new country is 4.
     QCOMPARE(table(0), QStringLiteral("4 Россия"));
-    QCOMPARE(listStates(), QList<QStringList>({shows(kCountriesAtStart, {"*Россия"}), shows(provincesOf(4), {}),
-                                               kClosed}));
+    QCOMPARE(listStates(),
+             QList<QStringList>({shows(kCountriesAtStart, {"*Россия"}), shows(provincesOf(4), {}), kClosed}));
     QCOMPARE(choiceLists(0), QList<QStringList>({{"Все", "Россия"}, {"Россия"}}));
 }
 
