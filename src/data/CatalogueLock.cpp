@@ -33,8 +33,9 @@ void CatalogueLock::acquire()
                                      "программу снова.")
                           .arg(m_path));
     case QLockFile::PermissionError:
-        throw DbError(QStringLiteral("Нет права на запись в папку каталога %1: программе нужно сохранять там "
-                                     "изменения. Разрешите запись в эту папку или перенесите каталог.")
+    case QLockFile::UnknownError:
+        throw DbError(QStringLiteral("Нет права на запись в папку каталога %1 (или диск заполнен): программе нужно "
+                                     "сохранять там изменения. Разрешите запись в эту папку или перенесите каталог.")
                           .arg(QFileInfo(m_path).absolutePath()));
     default:
         throw DbError(QStringLiteral("Не удалось занять каталог %1 для работы.").arg(m_path));
