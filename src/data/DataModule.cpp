@@ -3,6 +3,7 @@
 #include "DbError.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cmath>
 
 namespace {
@@ -181,17 +182,35 @@ void TMyData::LoadPhoto(const Query& dataSet, const QString& field, PictureHolde
 
 void TMyData::LoadPictureFile(const QString& fileName, PictureHolder& image) const
 {
+    image.setPicture(readPictureFile(fileName));
+}
+
+Picture TMyData::readPictureFile(const QString& fileName)
+{
+    const QString name = QFileInfo(fileName).fileName();
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return;
-    const Picture picture = Picture::fromBytes(file.readAll());
-    if (file.error() != QFileDevice::NoError || !picture.isDecodable())
-        return;
+        throw PhotoError(QStringLiteral("Не удалось открыть файл «%1»: %2").arg(name, file.errorString()));
+    if (file.size() > kLargestPictureFile)
+        throw PhotoError(QStringLiteral("Файл «%1» слишком велик для фотографии (%2 МБ, можно не больше %3 МБ).")
+                             .arg(name)
+                             .arg(file.size() / (1024 * 1024))
+                             .arg(kLargestPictureFile / (1024 * 1024)));
+    const QByteArray bytes = file.read(kLargestPictureFile + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw PhotoError(QStringLiteral("Не удалось прочитать файл «%1»: %2").arg(name, file.errorString()));
+    if (bytes.isEmpty())
+        throw PhotoError(QStringLiteral("Файл «%1» пуст: в нём нет изображения.").arg(name));
+    const Picture picture = Picture::fromBytes(bytes);
+    if (!picture.isDecodable())
+        throw PhotoError(QStringLiteral("Файл «%1» не является изображением или повреждён (%2).")
+                             .arg(name, picture.errorString()));
     // A sound header over a broken body is bad data too: try the pixels, small and cheap
     // (JPEG decodes at an eighth), before the control gives up the picture it shows.
-    if (picture.decode(QSize(64, 64)).isNull())
-        return;
-    image.setPicture(picture);
+    QString error;
+    if (picture.decode(QSize(64, 64), &error).isNull())
+        throw PhotoError(QStringLiteral("Изображение в файле «%1» повреждено или слишком велико (%2).").arg(name, error));
+    return picture;
 }
 
 void TMyData::LoadMemo(const Query& dataSet, const QString& field, MemoHolder& edit) const

@@ -69,8 +69,14 @@ public:
     // picture stay in the control (so a later save keeps them) and then throw
     // DbError; a null or empty value gives an empty picture.
     void LoadPhoto(const Query& dataSet, const QString& field, PictureHolder& image) const;
-    // Never throws: a file that cannot be read or decoded leaves the control as it was.
+    // The control takes the file's bytes unchanged. A file that cannot be read, is empty, too
+    // large, or is not a whole picture leaves the control as it was and throws PhotoError with
+    // a message that names the file and says what is wrong with it.
     void LoadPictureFile(const QString& fileName, PictureHolder& image) const;
+    // The same checks, without a control: the picture to show, or PhotoError.
+    static Picture readPictureFile(const QString& fileName);
+    // Larger files are refused: no photograph of a stamp comes near it, and the catalogue keeps every byte.
+    static constexpr qint64 kLargestPictureFile = 50 * 1024 * 1024;
     // Lone CR or LF become CR LF.
     void LoadMemo(const Query& dataSet, const QString& field, MemoHolder& edit) const;
 

@@ -526,6 +526,8 @@ void ZavodStrip::btnZavodAddKleimoClick()
     const QString path = m_context.windowSystem.openPicture();
     if (path.isEmpty())
         return;
+    // Read before any slot changes: a file that is no picture is told and leaves the strip as it was.
+    const Picture picture = TMyData::readPictureFile(path);
 
     int slot = StripCount + 1;
     if (StripCount >= kSlotCount) {
@@ -544,7 +546,7 @@ void ZavodStrip::btnZavodAddKleimoClick()
     SetStripSlotState(slot, true, Qt::white, true);
     s->setPending(true);
     s->setKey(kNewKey);
-    data().LoadPictureFile(path, *s->photo());
+    s->photo()->setPicture(picture);
     s->text()->setFocus(Qt::OtherFocusReason);
     HighlightStripSlot(slot);
     s->text()->setText(QFileInfo(path).fileName());
@@ -562,6 +564,7 @@ void ZavodStrip::ZavodInsertPhoto()
     if (path.isEmpty())
         return;
     StripSlot* s = slotAt(slot);
+    // A file that is no picture is told and leaves the slot as it was.
     data().LoadPictureFile(path, *s->photo());
     s->text()->setFocus(Qt::OtherFocusReason);
     HighlightStripSlot(slot);

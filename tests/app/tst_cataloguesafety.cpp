@@ -357,7 +357,7 @@ void tst_CatalogueSafety::fullDiskDuringASave()
     Query& q = program.context().MyData->ADOQuery;
     q.close();
     q.setSql(QStringLiteral("insert into sprGorod (tGorod, lnkGubernia) values (:NAME, 1)"));
-    q.setParameter(QStringLiteral("NAME"), QString(300000, QLatin1Char(u'Ж')));
+    q.setParameter(QStringLiteral("NAME"), QString(300000, QChar(u'Ж')));
     bool failed = false;
     try {
         Transaction transaction(program.context().MyData->ADOConnection);

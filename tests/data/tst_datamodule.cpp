@@ -39,6 +39,46 @@ class TestDataModule : public QObject {
         data->ADOZavodKleima.open();
     }
 
+    static QString writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write %s", qPrintable(path));
+        return path;
+    }
+
+    // A PNG whose header declares 20,000 x 20,000 pixels over a tiny body.
+    static QByteArray vastPng()
+    {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImage(4, 4, QImage::Format_RGB32).save(&buffer, "PNG");
+        QByteArray bytes = buffer.data();
+        const auto put32 = [&bytes](int at, quint32 v) {
+            for (int i = 0; i < 4; ++i)
+                bytes[at + i] = char((v >> (24 - 8 * i)) & 0xff);
+        };
+        put32(16, 20000); // IHDR width and height; the CRC no longer matches, as in a damaged file
+        put32(20, 20000);
+        return bytes;
+    }
+
+    // The same JPEG with its frame header declaring another size.
+    static QByteArray withJpegSize(QByteArray jpeg, int width, int height)
+    {
+        for (int i = 2; i + 8 < jpeg.size(); ++i) {
+            const uchar marker = uchar(jpeg[i + 1]);
+            if (uchar(jpeg[i]) == 0xff && (marker == 0xc0 || marker == 0xc2)) {
+                jpeg[i + 5] = char(height >> 8);
+                jpeg[i + 6] = char(height & 0xff);
+                jpeg[i + 7] = char(width >> 8);
+                jpeg[i + 8] = char(width & 0xff);
+                break;
+            }
+        }
+        return jpeg;
+    }
+
 private slots:
     void init()
     {
@@ -264,36 +304,75 @@ private slots:
         QCOMPARE(db->scalar("select length(tPhoto) from Kleima where idKleimo=1"), QVariant(0LL));
     }
 
-    void pictureFilesLoadByContentAndFailuresAreIgnored()
+    void pictureFilesLoadByContent()
     {
         const QByteArray jpegBytes = makeJpeg(50, 40);
-        const QString disguised = db->dir.filePath("photo.png"); // a JPEG with the wrong extension
-        QFile f(disguised);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(jpegBytes);
-        f.close();
+        // A JPEG with the wrong extension, under a Russian name with blanks.
+        const QString disguised = db->dir.filePath(QStringLiteral("Клеймо Баженова 1.png"));
+        writeFile(disguised, jpegBytes);
         OffscreenPicture image;
         data->LoadPictureFile(disguised, image);
         QCOMPARE(image.picture().bytes(), jpegBytes);
+        // The control holds the bytes: the file may go before the save.
+        QVERIFY(QFile::remove(disguised));
+        QCOMPARE(image.picture().bytes(), jpegBytes);
+    }
 
-        const QString broken = db->dir.filePath("broken.jpg");
-        QFile g(broken);
-        QVERIFY(g.open(QIODevice::WriteOnly));
-        g.write("not a picture");
-        g.close();
-        data->LoadPictureFile(broken, image);
-        data->LoadPictureFile(db->dir.filePath("missing.jpg"), image);
-        // A sound header (size known) over a body cut short.
+    void badPictureFilesAreRefusedWithAMessage_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("told");
+
+        QTest::newRow("missing") << "missing.jpg" << QStringLiteral("Не удалось открыть файл «missing.jpg»");
+        QTest::newRow("empty") << "empty.jpg" << QStringLiteral("Файл «empty.jpg» пуст");
+        QTest::newRow("not a picture") << "text.jpg" << QStringLiteral("не является изображением");
+        QTest::newRow("jpeg cut short") << "cut.jpg" << QStringLiteral("«cut.jpg»");
+        QTest::newRow("sound header, body cut short") << "cut.ppm" << QStringLiteral("повреждено");
+        QTest::newRow("100 MB") << "huge.jpg" << QStringLiteral("слишком велик");
+        QTest::newRow("20000x20000 declared in a small png") << "vast.png" << QStringLiteral("«vast.png»");
+    }
+
+    void badPictureFilesAreRefusedWithAMessage()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, told);
+
+        const QByteArray jpegBytes = makeJpeg(50, 40);
+        writeFile(db->dir.filePath(QStringLiteral("empty.jpg")), {});
+        writeFile(db->dir.filePath(QStringLiteral("text.jpg")), "not a picture");
+        writeFile(db->dir.filePath(QStringLiteral("cut.jpg")), jpegBytes.left(jpegBytes.size() / 3));
         QBuffer ppm;
         ppm.open(QIODevice::WriteOnly);
         QImage(30, 20, QImage::Format_RGB32).save(&ppm, "PPM");
-        const QString headerOnly = db->dir.filePath("cut.ppm");
-        QFile h(headerOnly);
-        QVERIFY(h.open(QIODevice::WriteOnly));
-        h.write(ppm.data().left(40));
-        h.close();
-        data->LoadPictureFile(headerOnly, image);
-        QCOMPARE(image.picture().bytes(), jpegBytes); // unchanged
+        writeFile(db->dir.filePath(QStringLiteral("cut.ppm")), ppm.data().left(40));
+        {
+            QFile huge(db->dir.filePath(QStringLiteral("huge.jpg")));
+            QVERIFY(huge.open(QIODevice::WriteOnly));
+            huge.write(jpegBytes);
+            QVERIFY(huge.resize(100 * 1024 * 1024)); // sparse: no 100 MB written
+        }
+        writeFile(db->dir.filePath(QStringLiteral("vast.png")), vastPng());
+
+        OffscreenPicture image;
+        data->LoadPictureFile(writeFile(db->dir.filePath(QStringLiteral("shown.jpg")), jpegBytes), image);
+        try {
+            data->LoadPictureFile(db->dir.filePath(file), image);
+            QFAIL("the file was taken");
+        } catch (const PhotoError& error) {
+            QVERIFY2(error.message().contains(told), qPrintable(error.message()));
+        }
+        QCOMPARE(image.picture().bytes(), jpegBytes); // the shown picture stays
+    }
+
+    void vastJpegDecodesScaledDown()
+    {
+        // 20,000 x 20,000 declared: whatever the body holds, it is decoded at the DCT's smallest scale
+        // for a small box, never whole.
+        const QByteArray vast = withJpegSize(makeJpeg(64, 48), 20000, 20000);
+        const Picture picture = Picture::fromBytes(vast);
+        QCOMPARE(picture.size(), QSize(20000, 20000));
+        const QImage shown = picture.decode(QSize(300, 300));
+        QVERIFY(shown.isNull() || (shown.width() <= 300 && shown.height() <= 300));
     }
 
     void dateTimesAreStoredAsLocalText()

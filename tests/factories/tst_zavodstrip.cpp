@@ -56,7 +56,7 @@ private slots:
     void yesOnNewStamp_data();
     void yesOnNewStamp();
     void yesOnNewStampWithSevenOrMore();
-    void yesOnNewWithoutPicture();
+    void badPictureFileIsRefused();
     void noOnNewStamp();
     void noOnChangedText();
     void changePhotoThenNo();
@@ -637,21 +637,21 @@ void tst_ZavodStrip::yesOnNewStampWithSevenOrMore()
     QCOMPARE(shownSlots(), expectedSlots(stampsFrom(zavod, 3, 6)));
 }
 
-void tst_ZavodStrip::yesOnNewWithoutPicture()
+void tst_ZavodStrip::badPictureFileIsRefused()
 {
     showFactory(m_zavod[0]);
-    // A file that is no picture: the slot stays without one, "yes" stores an empty photograph.
-    const QString path = m_catalogue->writeFile(QStringLiteral("broken.jpg"), "not a picture");
+    const int stampsBefore = count(QStringLiteral("select count(*) from Kleima"));
+    // A file that is no picture: told by name, and the strip stays as it was, nothing pending.
+    const QString path = m_catalogue->writeFile(QStringLiteral("Битый файл.jpg"), "not a picture");
     addPicture(path);
-    QVERIFY(strip()->StripPhoto(1)->picture().isEmpty());
-    QCOMPARE(strip()->StripText(1)->text(), QStringLiteral("broken.jpg"));
-    m_ws->queueAnswer(Answer::Yes);
-    click(strip()->StripSave(1));
-    const QVariant photo =
-        m_catalogue->scalar(QStringLiteral("select tPhoto from Kleima where lnkZavod = ?"), {m_zavod[0]});
-    QVERIFY(!photo.isNull());
-    QCOMPARE(photo.toByteArray(), QByteArray());
-    QCOMPARE(strip()->StripCount, 1);
+    const QStringList errors = m_ws->texts(Kind::Error);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(QStringLiteral("«Битый файл.jpg»")), qPrintable(errors.first()));
+    for (int slot = 1; slot <= 6; ++slot)
+        QVERIFY(!strip()->isSlotPending(slot));
+    QCOMPARE(strip()->StripCount, 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from Kleima")), stampsBefore);
+    m_ws->calls.clear();
 }
 
 void tst_ZavodStrip::noOnNewStamp()
