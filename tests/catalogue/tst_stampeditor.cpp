@@ -56,6 +56,8 @@ private slots:
     void changeKeepsThePhotographBytes();
     void undecodablePhotographIsReportedOnceAndKept();
     void cancelRestoresTheStoredValues();
+    void anyTypedTextIsKeptAsTyped_data();
+    void anyTypedTextIsKeptAsTyped();
     void failingSaveWritesNothing();
     void deleteRecord_data();
     void deleteRecord();
@@ -580,6 +582,43 @@ void tst_StampEditor::undecodablePhotographIsReportedOnceAndKept()
     panel()->KleimoText->setText(QStringLiteral("Новый текст"));
     panel()->btnKleimoSave->click();
     QCOMPARE(storedPhoto(m_bazhenovStamp), damaged);
+}
+
+void tst_StampEditor::anyTypedTextIsKeptAsTyped_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("10,000 characters") << QStringLiteral("Кирпичъ ").repeated(1250);
+    QTest::newRow("quotes and apostrophes") << QStringLiteral("Завод \"Братья\" О'Нил'');--");
+    QTest::newRow("format markers") << QStringLiteral("%s %1 %n %d %%");
+    QTest::newRow("markup") << QStringLiteral("<script>alert('x')</script> & <b>");
+    QTest::newRow("NUL and control characters") << QString::fromUtf16(u"a\0b\x01c\x1f\td\x7f", 9);
+    QTest::newRow("outside the Basic Multilingual Plane") << QStringLiteral("𓀀 клеймо 😀 𝔎");
+}
+
+void tst_StampEditor::anyTypedTextIsKeptAsTyped()
+{
+    QFETCH(QString, text);
+    QCOMPARE(text.isEmpty(), false);
+
+    const int row = rowOfItem(m_bazhenovItem);
+    doubleClickRow(row);
+    panel()->KleimoText->setText(text);
+    panel()->KleimoComment->setMemoText(text);
+    panel()->btnKleimoSave->click();
+
+    QCOMPARE(m_catalogue->scalar(QStringLiteral("select tText from Kleima where idKleimo = ?"), {m_bazhenovStamp})
+                 .toString(),
+             text);
+    QCOMPARE(m_catalogue->scalar(QStringLiteral("select mComment from ItemsCol where idItem = ?"), {m_bazhenovItem})
+                 .toString(),
+             text);
+    // Shown again as typed, in the list and in the panel.
+    clickRow(rowOfItem(m_bazhenovItem));
+    QCOMPARE(panel()->KleimoText->text(), text);
+    QCOMPARE(panel()->KleimoComment->memoText(), text);
+    const QModelIndex cell = grid()->model()->index(rowOfItem(m_bazhenovItem), 0);
+    QCOMPARE(cell.data().toString(), text);
 }
 
 void tst_StampEditor::cancelRestoresTheStoredValues()
