@@ -1,0 +1,1 @@
+delete * from sprGorod where idGorod = 3

@@ -1,0 +1,1 @@
+select (z.tLName + ' ' + z.tFName + ' ' + z.tMName) as tOwner, count(*) as cnt from (Kleima k left join Zavod z on (k.lnkZavod = z.idZavod)) group by (z.tLName + ' ' + z.tFName + ' ' + z.tMName)

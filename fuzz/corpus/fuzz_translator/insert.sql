@@ -1,0 +1,1 @@
+insert into Kleima (lnkZavod, tText, tPhoto) values (:lnkZavod, :tText, :tPhoto)

@@ -1,0 +1,1 @@
+select top 1 idKleimo from Kleima order by idKleimo desc

@@ -1,0 +1,1 @@
+update  Zavod set tAddress = :tAddress, tLName = :tLName   where idZavod=5 and tText = 'a''b + c'
