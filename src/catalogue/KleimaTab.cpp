@@ -28,6 +28,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -133,7 +135,8 @@ ChoiceList* KleimaTab::filterListOf(const QString& kind) const
 StampListSql::Filters KleimaTab::currentFilters() const
 {
     const auto choice = [](const ChoiceList* list) { return FilterChoice{list->currentIndex(), list->text()}; };
-    return {choice(cbFilterStrana), choice(cbFilterGubernia), choice(cbFilterGorod), choice(cbFilterOwner)};
+    return {choice(cbFilterStrana), choice(cbFilterGubernia), choice(cbFilterGorod), choice(cbFilterOwner),
+            edtKleimoSearch ? edtKleimoSearch->text() : QString()};
 }
 
 void KleimaTab::BuildKleimaListSql(Query& query)
@@ -479,9 +482,45 @@ void KleimaTab::createListButtons()
     kleimaListButtons->insertWidget(0, btnKleimoAddKleimo);
     kleimaListButtons->insertWidget(1, btnKleimoDelKleimo);
     kleimaListButtons->insertWidget(2, btnKleimoEditKleimo);
+    createQuickSearch();
 
     connect(cxGrid1DBTableView1, &GridView::cellClick, this, guarded([this] { cxGrid1DBTableView1CellClick(); }));
     connect(cxGrid1DBTableView1, &GridView::dblClick, this, guarded([this] { cxGrid1DBTableView1DblClick(); }));
+}
+
+void KleimaTab::createQuickSearch()
+{
+    // At the right end of the buttons' row: the filter box above keeps its layout.
+    edtKleimoSearch = new QLineEdit(kleimaListButtons->parentWidget());
+    edtKleimoSearch->setObjectName(QStringLiteral("edtKleimoSearch"));
+    edtKleimoSearch->setPlaceholderText(QStringLiteral("Поиск (Ctrl+F)"));
+    edtKleimoSearch->setToolTip(
+        QStringLiteral("Клеймо, владелец завода или примечание содержат этот текст. Esc — весь список."));
+    edtKleimoSearch->setClearButtonEnabled(true);
+    edtKleimoSearch->setMaximumWidth(240);
+    kleimaListButtons->addWidget(edtKleimoSearch, 1);
+    // The user's typing and the clear button only; the program never fills the field.
+    connect(edtKleimoSearch, &QLineEdit::textEdited, this, guarded([this] { edtKleimoSearchChange(); }));
+
+    auto* find = new QShortcut(QKeySequence::Find, edtKleimoSearch);
+    find->setContext(Qt::WindowShortcut); // while the tab shows, wherever the focus is in the window
+    connect(find, &QShortcut::activated, this, [this] {
+        edtKleimoSearch->setFocus(Qt::ShortcutFocusReason);
+        edtKleimoSearch->selectAll();
+    });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), edtKleimoSearch);
+    escape->setContext(Qt::WidgetShortcut);
+    connect(escape, &QShortcut::activated, this, guarded([this] {
+                if (edtKleimoSearch->text().isEmpty())
+                    return;
+                edtKleimoSearch->clear();
+                edtKleimoSearchChange();
+            }));
+}
+
+void KleimaTab::edtKleimoSearchChange()
+{
+    RefreshKleimaList();
 }
 
 void KleimaTab::createDetailsPanel()

@@ -16,6 +16,7 @@ class QFrame;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class LinkLabel;
 class Query;
 
@@ -71,6 +72,8 @@ public:
     void btnKleimoDelKleimoClick();
     void btnKleimoSaveClick();
     void btnKleimoCancelClick();
+    // The quick search: the user typed, or emptied the field.
+    void edtKleimoSearchChange();
 
     KleimoDetails* details() const { return grpKleimoInfo; }
     GridView* listView() const { return cxGrid1DBTableView1; }
@@ -109,6 +112,7 @@ private:
 
     void createDetailsPanel();
     void createListButtons();
+    void createQuickSearch();
     StampListSql::Filters currentFilters() const;
     ChoiceList* filterListOf(const QString& kind) const;
     TMyData& data() const;
@@ -131,6 +135,7 @@ private:
     QPushButton* btnKleimoAddKleimo = nullptr;
     QPushButton* btnKleimoDelKleimo = nullptr;
     QPushButton* btnKleimoEditKleimo = nullptr;
+    QLineEdit* edtKleimoSearch = nullptr;
     KleimoDetails* grpKleimoInfo = nullptr;
     // What the panel shows (ShowKleimoDetails) and what the editor writes (set when editing starts):
     // a keyboard move in the list changes neither, so the panel's values never land on another record.

@@ -48,6 +48,12 @@ StampListSql::Statement StampListSql::build(const Filters& filters) const
         addCondition(QStringLiteral(" tLName= :LNAME "));
         statement.ownerName = owner.text;
     }
+    if (!filters.search.isEmpty()) {
+        // The typed text is bound, never written into the statement.
+        addCondition(QStringLiteral(" kleima_search(:SEARCH, Kleima.tText, ItemsCol.mComment, Zavod.tLName, "
+                                    "Zavod.tFName, Zavod.tMName) "));
+        statement.search = filters.search;
+    }
     if (!conditionWritten)
         statement.lines << QStringLiteral(" 0=0 ");
     return statement;
@@ -60,4 +66,6 @@ void StampListSql::appendTo(Query& query, TMyData& data, const Filters& filters)
         query.addSql(line);
     if (statement.ownerName)
         data.SetParamString(query, QStringLiteral("LNAME"), *statement.ownerName);
+    if (statement.search)
+        data.SetParamString(query, QStringLiteral("SEARCH"), *statement.search);
 }

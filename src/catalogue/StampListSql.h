@@ -27,6 +27,8 @@ public:
         FilterChoice gubernia;
         FilterChoice gorod;
         FilterChoice owner;
+        // The quick search's text; empty searches nothing.
+        QString search{};
     };
 
     explicit StampListSql(PlaceLookup lookup) : m_lookup(std::move(lookup)) {}
@@ -35,10 +37,12 @@ public:
     struct Statement {
         QStringList lines;
         std::optional<QString> ownerName;
+        // The text SEARCH is bound to when the quick search is in force.
+        std::optional<QString> search;
     };
     Statement build(const Filters& filters) const;
 
-    // Appends the lines to the query's text (which it does not clear) and binds LNAME.
+    // Appends the lines to the query's text (which it does not clear) and binds LNAME and SEARCH.
     void appendTo(Query& query, TMyData& data, const Filters& filters) const;
 
 private:

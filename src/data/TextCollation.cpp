@@ -74,9 +74,60 @@ int collate(void*, int aLength, const void* a, int bLength, const void* b)
 
 } // namespace
 
+QString searchFolded(const QString& text)
+{
+    QString folded = text.toLower();
+    folded.replace(QChar(u'ё'), QChar(u'е'));
+    return folded;
+}
+
+namespace {
+
+QString argumentText(sqlite3_value* value)
+{
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return QString::fromUtf8(text, sqlite3_value_bytes(value));
+}
+
+void deleteFoldedNeedle(void* needle)
+{
+    delete static_cast<QString*>(needle);
+}
+
+void kleimaSearch(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    if (argc != 6) {
+        sqlite3_result_error(context, "kleima_search takes six arguments", -1);
+        return;
+    }
+    // The needle is the same for every row of a statement: folded once.
+    auto* needle = static_cast<QString*>(sqlite3_get_auxdata(context, 0));
+    if (!needle) {
+        needle = new QString(searchFolded(argumentText(argv[0])));
+        sqlite3_set_auxdata(context, 0, needle, deleteFoldedNeedle);
+        needle = static_cast<QString*>(sqlite3_get_auxdata(context, 0));
+        if (!needle) {
+            sqlite3_result_error_nomem(context);
+            return;
+        }
+    }
+    const auto holds = [&](const QString& text) { return searchFolded(text).contains(*needle); };
+    const QString owner = argumentText(argv[3]) + QLatin1Char(' ') + argumentText(argv[4]) + QLatin1Char(' ') +
+                          argumentText(argv[5]);
+    sqlite3_result_int(context, holds(argumentText(argv[1])) || holds(argumentText(argv[2])) || holds(owner));
+}
+
+} // namespace
+
 int registerTextCollation(sqlite3* db)
 {
-    return sqlite3_create_collation_v2(db, kTextCollation, SQLITE_UTF8, nullptr, collate, nullptr);
+    const int rc = sqlite3_create_collation_v2(db, kTextCollation, SQLITE_UTF8, nullptr, collate, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    return sqlite3_create_function_v2(db, "kleima_search", 6, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      kleimaSearch, nullptr, nullptr, nullptr);
 }
 
 int compareText(const QString& a, const QString& b)

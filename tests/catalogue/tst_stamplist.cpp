@@ -48,6 +48,9 @@ private slots:
     void emptyResult();
     void failureIsReportedAndLeavesTheListClosed();
     void listView();
+    void quickSearch_data();
+    void quickSearch();
+    void quickSearchCombinesWithTheFiltersAndEscapeEndsIt();
     void layout_data();
     void layout();
 
@@ -346,6 +349,71 @@ void tst_StampList::filters()
              list(QStringLiteral("cbFilterOwner"))->currentIndex() > 0);
     if (data().ADOKleima.hasParameter(QStringLiteral("LNAME")))
         QCOMPARE(data().ADOKleima.parameter(QStringLiteral("LNAME")), QVariant(list(QStringLiteral("cbFilterOwner"))->text()));
+}
+
+void tst_StampList::quickSearch_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("inscription, any case") << QStringLiteral("ТВЕРСК") << QStringList{QStringLiteral("Тверской")};
+    QTest::newRow("owner's name, any case")
+        << QStringLiteral("гучк") << QStringList{QStringLiteral("Гучковъ"), QStringLiteral("Г.К.")};
+    QTest::newRow("owner's name across its parts") << QStringLiteral("Шульц Карл Фр") << QStringList{QStringLiteral("Шульцъ")};
+    QTest::newRow("comment, Ё typed as Е") << QStringLiteral("елки") << QStringList{QStringLiteral("Бергъ")};
+    QTest::newRow("comment, Е typed as Ё") << QStringLiteral("во двОрё") << QStringList{QStringLiteral("Бергъ")};
+    QTest::newRow("quotes stay text") << QStringLiteral("' or 1=1 --") << QStringList();
+    QTest::newRow("wildcards stay text") << QStringLiteral("%") << QStringList();
+    QTest::newRow("a parameter's name stays text") << QStringLiteral(":LNAME") << QStringList();
+}
+
+void tst_StampList::quickSearch()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, expected);
+
+    m_catalogue->exec(QStringLiteral("update Zavod set tFName = 'Карл', tMName = 'Фридрих' where tLName = 'Шульц'"));
+    m_catalogue->exec(QStringLiteral("update ItemsCol set mComment = 'Найден у ЁЛКИ во дворе' "
+                                     "where lnkKleimo = (select idKleimo from Kleima where tText = 'Бергъ')"));
+    auto* search = find<QLineEdit>(QStringLiteral("edtKleimoSearch"));
+    // Ctrl+F from the list puts the keys into the field.
+    grid()->setFocus(Qt::MouseFocusReason);
+    QTest::keySequence(window(), QKeySequence::Find);
+    QVERIFY(search->hasFocus());
+    typeText(search, typed);
+
+    QCOMPARE(shownStamps(), sorted(expected));
+    // The typed text is bound, never part of the statement.
+    QVERIFY(!data().ADOKleima.sqlText().contains(typed));
+    QCOMPARE(data().ADOKleima.parameter(QStringLiteral("SEARCH")), QVariant(typed));
+    // The list stands on its first row and the panel shows it, as after a filter.
+    if (!expected.isEmpty()) {
+        QCOMPARE(data().ADOKleima.currentRow(), 0);
+        QCOMPARE(find<QLineEdit>(QStringLiteral("KleimoText"))->text(),
+                 grid()->model()->index(0, 0).data().toString());
+    }
+}
+
+void tst_StampList::quickSearchCombinesWithTheFiltersAndEscapeEndsIt()
+{
+    type(list(QStringLiteral("cbFilterStrana")), QStringLiteral("Россия"));
+    const QStringList russian = shownStamps();
+    QCOMPARE(russian, sorted({QStringLiteral("Гучковъ"), QStringLiteral("Г.К."), QStringLiteral("Тверской")}));
+
+    auto* search = find<QLineEdit>(QStringLiteral("edtKleimoSearch"));
+    search->setFocus(Qt::MouseFocusReason);
+    typeText(search, QStringLiteral("ъ")); // Гучковъ, Шульцъ, Бергъ, Безъ имени hold it
+    QCOMPARE(shownStamps(), QStringList{QStringLiteral("Гучковъ")});
+
+    QTest::keyClick(search, Qt::Key_Escape);
+    QCOMPARE(search->text(), QString());
+    QCOMPARE(shownStamps(), russian);
+
+    // Emptying the field by hand does the same.
+    typeText(search, QStringLiteral("Г"));
+    QTest::keyClick(search, Qt::Key_Backspace);
+    QCOMPARE(shownStamps(), russian);
+    QVERIFY(!data().ADOKleima.hasParameter(QStringLiteral("SEARCH")));
 }
 
 void tst_StampList::ownerEntryWithoutSurnameRestrictsNothing()
