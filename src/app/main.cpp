@@ -1,5 +1,6 @@
 #include "ErrorReporter.h"
 #include "Program.h"
+#include "ProgramFolder.h"
 #include "QtWindowSystem.h"
 
 #include <QLibraryInfo>
@@ -14,5 +15,14 @@ int main(int argc, char** argv)
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         app.installTranslator(&qtTranslations);
     QtWindowSystem windowSystem;
-    return runProgram(app, windowSystem, QCoreApplication::applicationDirPath());
+    QString folder;
+    try {
+        // The build's own install folder and the package's.
+        folder = ProgramFolder::choose(QCoreApplication::applicationDirPath(),
+                                       {QStringLiteral(KLEIMA_INSTALL_BINDIR), QStringLiteral("/usr/bin")});
+    } catch (const std::exception& failure) {
+        windowSystem.error(ErrorReporter::messageOf(failure));
+        return 1;
+    }
+    return runProgram(app, windowSystem, folder);
 }
