@@ -26,7 +26,14 @@ int SprWriter::Insert(const SprKind& kind, const QString& name, int parentId)
     if (!kind.parentLink.isEmpty())
         m_data.SetParamInteger(q, kind.parentLink, parentId);
     q.execSql();
-    const int id = SprLookup(m_data).GetSprId(kind.kind, name);
+    // The row just inserted, by its key: a name may exist more than once (under another parent
+    // too), and the entry made current must be the new one, or a city added next would go
+    // under another province.
+    q.close();
+    q.setSql(QStringLiteral(" select max(id%1) as id%1 from spr%1").arg(kind.kind));
+    q.open();
+    const int id = q.value(QStringLiteral("id") + kind.kind).toInt();
+    q.close();
     transaction.commit();
     return id;
 }

@@ -563,9 +563,9 @@ void tst_SprTab::commands_data()
     const QStringList countries = shows(kCountriesAtStart, {"*Россия", "Польша", "Пруссия"});
     const QStringList russia = shows(provincesOf(1), {"*Московская", "Тверская"});
     const QStringList insertCountry = {"insert into sprstrana (tStrana) VALUES (:tStrana)",
-                                       " select idStrana from sprStrana where tStrana=:IDVALUE"};
+                                       " select max(idStrana) as idStrana from sprStrana"};
     const QStringList insertCity = {"insert into sprGorod (tGorod,lnkGubernia) VALUES (:tGorod,:lnkGubernia)",
-                                    " select idGorod from sprGorod where tGorod=:IDVALUE"};
+                                    " select max(idGorod) as idGorod from sprGorod"};
     const QStringList updateProvince = {"update sprgubernia set  tgubernia=:tgubernia   where idgubernia=:IDgubernia"};
     const QStringList updateCity = {"update sprGorod set  tGorod=:tGorod   where idGorod=:IDGorod"};
     const QString deleteProvince = QStringLiteral("Вы действительно хотите удалить губернию с городами?");
@@ -575,16 +575,23 @@ void tst_SprTab::commands_data()
         {shows(kCountriesAtStart, {"Россия", "Польша", "Пруссия", "*Австрия"}), shows(provincesOf(4), {}), kClosed});
     row("add province", {}, "btnSprAddGubernia", "Калужская", {},
         {"insert into sprGubernia (tGubernia,lnkStrana) VALUES (:tGubernia,:lnkStrana)",
-         " select idGubernia from sprGubernia where tGubernia=:IDVALUE"},
+         " select max(idGubernia) as idGubernia from sprGubernia"},
         {kStranaTable, kGuberniaTable + ", 5 Калужская/1", kGorodTable},
         {countries, shows(provincesOf(1), {"Московская", "Тверская", "*Калужская"}), shows(citiesOf(5), {})});
     row("add city", {}, "btnSprAddGorod", "Дмитров", {}, insertCity,
         {kStranaTable, kGuberniaTable, kGorodTable + ", 5 Дмитров/1"},
         {countries, russia, shows(citiesOf(1), {"Москва", "Клин", "*Дмитров"})});
-    // A name is written as typed, blanks and repetitions included; the first entry of a name becomes current.
+    // A name is written as typed, blanks and repetitions included; the new entry itself becomes current.
     row("add city, a name that exists", {}, "btnSprAddGorod", "клин", {}, insertCity,
         {kStranaTable, kGuberniaTable, kGorodTable + ", 5 клин/1"},
-        {countries, russia, shows(citiesOf(1), {"Москва", "*Клин", "клин"})});
+        {countries, russia, shows(citiesOf(1), {"Москва", "Клин", "*клин"})});
+    // A province named like another country's: the new one is current and narrows the cities to its own.
+    row("add province, a name another country has", "update sprGubernia set tGubernia = 'Калужская' where idGubernia = 3",
+        "btnSprAddGubernia", "Калужская", {},
+        {"insert into sprGubernia (tGubernia,lnkStrana) VALUES (:tGubernia,:lnkStrana)",
+         " select max(idGubernia) as idGubernia from sprGubernia"},
+        {kStranaTable, "1 Московская/1, 2 Тверская/1, 3 Калужская/2, 4 Виленская/2, 5 Калужская/1", kGorodTable},
+        {countries, shows(provincesOf(1), {"Московская", "Тверская", "*Калужская"}), shows(citiesOf(5), {})});
     row("add country, blank name", {}, "btnSprAddStrana", " ", {}, insertCountry,
         {kStranaTable + ", 4  ", kGuberniaTable, kGorodTable},
         {shows(kCountriesAtStart, {"Россия", "Польша", "Пруссия", "* "}), shows(provincesOf(4), {}), kClosed});
