@@ -46,6 +46,8 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsMovable(false);
+    // A caption wider than its column shows its beginning, not its clipped middle.
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Widths dragged by the user are remembered, so a reopened list keeps them.
     connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int newSize) {
         if (!m_applyingWidths && section >= 0 && section < m_columns.size())
