@@ -26,6 +26,8 @@ struct FrameOperations {
     std::function<void(const QString& kind)> FillFilterPlaceCombo;
     std::function<void(const QString& kind)> FillZavodPlaceCombo;
     std::function<void()> RefreshKleimaList;
+    // "Клейма": the stamp list's cell-click handler, which the statistics views share.
+    std::function<void()> cxGrid1DBTableView1CellClick;
     std::function<void()> RefreshZavodList;
     // "Заводы": the factory list goes to the factory with this key (staying put when there is none) and shows it.
     std::function<void(int idZavod)> LocateZavod;

@@ -158,6 +158,15 @@ void GridView::keyPressEvent(QKeyEvent* event)
     resyncFocusedRow();
 }
 
+void GridView::setHeaderSorting(bool on)
+{
+    // No column is sorted until the user picks one.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->setSortIndicatorShown(on);
+    horizontalHeader()->setSectionsClickable(on);
+    setSortingEnabled(on);
+}
+
 void GridView::setKeepFocusedRowMarked(bool keep)
 {
     QPalette p = palette();

@@ -51,6 +51,10 @@ public:
     const QVector<GridColumn*>& columns() const { return m_columns; }
     GridColumn* column(const QString& name) const;
 
+    // A click on a column header sorts the rows by that column, a second click
+    // the other way round; without it the rows keep the dataset's order.
+    void setHeaderSorting(bool on);
+
     // Keep the focused row marked while the view has no keyboard focus.
     void setKeepFocusedRowMarked(bool keep);
 

@@ -45,6 +45,8 @@ TfrmMainRus::TfrmMainRus(AppContext& context) : m_context(context)
     setObjectName(QStringLiteral("frmMainRus"));
     setWindowTitle(QStringLiteral("Клейма"));
     setMinimumSize(kMinWidth, kMinHeight);
+    // The design bounds, which a first run's settings file records.
+    move(kDesignLeft, kDesignTop);
     resize(kMinWidth, kMinHeight);
 
     createMenu();

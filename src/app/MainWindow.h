@@ -23,6 +23,8 @@ class TfrmMainRus : public QMainWindow {
 public:
     static constexpr int kMinWidth = 1022;
     static constexpr int kMinHeight = 772;
+    static constexpr int kDesignLeft = 562;
+    static constexpr int kDesignTop = 120;
 
     explicit TfrmMainRus(AppContext& context);
     ~TfrmMainRus() override;

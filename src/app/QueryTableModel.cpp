@@ -6,7 +6,8 @@
 
 QueryTableModel::QueryTableModel(Query& query, QObject* parent) : QAbstractTableModel(parent), m_query(&query)
 {
-    connect(&query, &Query::opened, this, &QueryTableModel::refresh);
+    connect(&query, &Query::opened, this, &QueryTableModel::opened);
+    connect(&query, &Query::reordered, this, &QueryTableModel::refresh);
     connect(&query, &Query::closed, this, &QueryTableModel::refresh);
     m_rows = query.isOpen() ? query.recordCount() : 0;
     resolveFields();
@@ -26,6 +27,31 @@ void QueryTableModel::refresh()
     m_rows = m_query && m_query->isOpen() ? m_query->recordCount() : 0;
     resolveFields();
     endResetModel();
+}
+
+void QueryTableModel::opened()
+{
+    refresh();
+    if (m_sortColumn < 0)
+        return;
+    sortQuery();
+    m_query->first();
+}
+
+void QueryTableModel::sort(int column, Qt::SortOrder order)
+{
+    m_sortColumn = column >= 0 && column < m_columns.size() ? column : -1;
+    m_sortOrder = order;
+    sortQuery();
+}
+
+void QueryTableModel::sortQuery()
+{
+    if (m_sortColumn < 0 || !m_query || !m_query->isOpen())
+        return;
+    const int field = m_fieldIndex.value(m_sortColumn, -1);
+    if (field >= 0)
+        m_query->sortRows(field, m_sortOrder == Qt::DescendingOrder);
 }
 
 void QueryTableModel::resolveFields()

@@ -90,6 +90,7 @@ void KleimaTab::plugInto(FrameOperations& operations)
     operations.FillOwnerCombo = [this] { FillOwnerCombo(); };
     operations.FillFilterPlaceCombo = [this](const QString& kind) { FillFilterPlaceCombo(kind); };
     operations.RefreshKleimaList = [this] { RefreshKleimaList(); };
+    operations.cxGrid1DBTableView1CellClick = [this] { cxGrid1DBTableView1CellClick(); };
 }
 
 TMyData& KleimaTab::data() const

@@ -5,8 +5,11 @@
 #include "DeferredBlobs.h"
 #include "EngineError.h"
 #include "JetTranslator.h"
+#include "TextCollation.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace {
@@ -103,6 +106,34 @@ bool valuesEqual(const QVariant& cell, const QVariant& value)
         return ok && v == cell.toDouble();
     }
     return cell.toString() == value.toString();
+}
+
+bool isNumber(const QVariant& value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::LongLong || type == QMetaType::Double || type == QMetaType::Bool;
+}
+
+// The order of sortRows: null, then numbers, then texts.
+int compareForSort(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return int(!a.isNull()) - int(!b.isNull());
+    const bool numberA = isNumber(a);
+    const bool numberB = isNumber(b);
+    if (numberA && numberB) {
+        if (a.typeId() == QMetaType::LongLong && b.typeId() == QMetaType::LongLong) {
+            const qlonglong x = a.toLongLong();
+            const qlonglong y = b.toLongLong();
+            return int(x > y) - int(x < y);
+        }
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return int(x > y) - int(x < y);
+    }
+    if (numberA != numberB)
+        return numberA ? -1 : 1;
+    return compareText(a.toString(), b.toString());
 }
 
 } // namespace
@@ -443,6 +474,33 @@ bool Query::locate(const QString& field, const QVariant& value)
         }
     }
     return false;
+}
+
+void Query::sortRows(int column, bool descending)
+{
+    throwIfClosed();
+    if (column < 0 || column >= m_fieldNames.size() || m_lazyBlobs.contains(column))
+        return;
+    QVector<int> order(m_rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [this, column, descending](int x, int y) {
+        const int result = compareForSort(m_rows[x][column], m_rows[y][column]);
+        return descending ? result > 0 : result < 0;
+    });
+    QVector<QVector<QVariant>> rows;
+    rows.reserve(m_rows.size());
+    int current = -1;
+    for (int i = 0; i < order.size(); ++i) {
+        rows.push_back(std::move(m_rows[order[i]]));
+        if (order[i] == m_row)
+            current = i;
+    }
+    m_rows = std::move(rows);
+    const int previous = m_row;
+    m_row = current;
+    emit reordered();
+    if (m_row != previous)
+        emit currentRowChanged(m_row);
 }
 
 int Query::fieldCount() const

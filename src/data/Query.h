@@ -69,6 +69,10 @@ public:
     // Moves to the first row whose field equals value exactly; leaves the
     // current row unchanged and returns false when none does.
     bool locate(const QString& field, const QVariant& value);
+    // Reorders the snapshot by one field: nulls first, numbers by value, texts
+    // as the catalogue's collation orders them; rows that compare equal keep
+    // their order. The current record stays current. Raises reordered().
+    void sortRows(int column, bool descending);
 
     // Fields of the snapshot (hidden key columns are not fields).
     int fieldCount() const;
@@ -86,6 +90,8 @@ signals:
     void opened();
     void closed();
     void currentRowChanged(int row);
+    // The snapshot's rows changed places (sortRows); the rows themselves did not change.
+    void reordered();
 
 private:
     void markTextChanged();

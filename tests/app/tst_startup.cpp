@@ -202,8 +202,8 @@ void TestStartup::connectsToTheCatalogueBesideTheProgram()
                                                 QStringLiteral("kilnmarksdb.mdb;"));
     QCOMPARE(connection.defaultDatabase(), folder + QStringLiteral("kilnmarksdb.mdb"));
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Kleima"));
-    // No settings file: the user's name is the default one, never empty.
-    QCOMPARE(m_program->context().MyData->UserName, QStringLiteral("noname"));
+    // The user's name comes from the settings file beside the program.
+    QCOMPARE(m_program->context().MyData->UserName, QString::fromLatin1(TestCatalogue::kRegisteredUser));
 }
 
 // ---------------------------------------------------------------- the frame

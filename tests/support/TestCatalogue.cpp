@@ -117,15 +117,36 @@ private:
 
 } // namespace
 
+QByteArray TestCatalogue::registeredSettings()
+{
+    return QByteArray("[Kleima]\r\nUsername=") + kRegisteredUser +
+           "\r\nMainX=562\r\nMainY=120\r\nMainH=1022\r\nMainW=772\r\nMainWS=0\r\n"
+           "[KleimaTab]\r\nCol1=329\r\nCol2=114\r\nCol3=115\r\nCol4=102\r\n"
+           "[ZavodTab]\r\nCol1=86\r\nCol2=105\r\nCol3=91\r\nCol4=67\r\n"
+           "[StatTab1]\r\nCol1=329\r\nCol2=164\r\n"
+           "[StatTab2]\r\nCol1=361\r\nCol2=115\r\n"
+           "[SprTab1]\r\nCol1=309\r\n"
+           "[SprTab2]\r\nCol1=351\r\n"
+           "[SprTab3]\r\nCol1=311\r\n";
+}
+
 TestCatalogue::TestCatalogue(bool withDatabase)
 {
-    if (withDatabase && m_dir.isValid())
+    if (!m_dir.isValid())
+        return;
+    if (withDatabase)
         createEmptyCatalogue(databasePath());
+    writeFile(QStringLiteral("conf.ini"), registeredSettings());
 }
 
 QString TestCatalogue::databasePath() const
 {
     return m_dir.filePath(QString::fromLatin1(kDatabaseFileName));
+}
+
+QString TestCatalogue::settingsPath() const
+{
+    return m_dir.filePath(QStringLiteral("conf.ini"));
 }
 
 QString TestCatalogue::writeFile(const QString& name, const QByteArray& bytes) const
