@@ -118,6 +118,9 @@ QVariant QueryTableModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
         return m_columns[section].caption;
+    // A first click on a header sorts up.
+    if (orientation == Qt::Horizontal && role == Qt::InitialSortOrderRole)
+        return Qt::AscendingOrder;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
 class TestQuery : public QObject {
     Q_OBJECT
@@ -233,6 +234,52 @@ private slots:
         QVERIFY(q.locate("IDKLEIMO", QString("2")));
         QCOMPARE(q.currentRow(), 1);
         QVERIFY(!q.locate("tText", "а")); // exact: letter case counts
+    }
+
+    void sortsTheSnapshotAndKeepsTheCurrentRecord()
+    {
+        db->exec("insert into sprStrana (idStrana, tStrana) values (10,'Жмудь'), (11,'ежи'), (12,NULL), (13,'Ёмкость'), "
+                 "(14,'Ельня'), (15,'ЕЖИ'), (16,'Россия')");
+        Query q(db->connection, "select idStrana, tStrana, idStrana * 10 as tNum from sprStrana order by idStrana");
+        q.open();
+        QVERIFY(q.locate("idStrana", 10));
+        QSignalSpy reordered(&q, &Query::reordered);
+        QSignalSpy moved(&q, &Query::currentRowChanged);
+        const auto column = [&q](const char* field) {
+            QStringList values;
+            for (int row = 0; row < q.recordCount(); ++row) {
+                const QVariant v = q.valueAt(row, q.fieldIndex(field));
+                values << (v.isNull() ? QStringLiteral("null") : v.toString());
+            }
+            return values;
+        };
+
+        // Null first, then the catalogue's order: letter case aside, Ё after Е; equal names keep their order.
+        q.sortRows(q.fieldIndex("tStrana"), false);
+        QCOMPARE(column("tStrana"), QStringList({"null", "ежи", "ЕЖИ", "Ельня", "Ёмкость", "Жмудь", "Россия"}));
+        QCOMPARE(column("idStrana"), QStringList({"12", "11", "15", "14", "13", "10", "16"}));
+        QCOMPARE(q.value("idStrana").toInt(), 10);
+        QCOMPARE(q.currentRow(), 5);
+        QCOMPARE(reordered.size(), 1);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved.last().first().toInt(), 5);
+
+        q.sortRows(q.fieldIndex("tStrana"), true);
+        QCOMPARE(column("tStrana"), QStringList({"Россия", "Жмудь", "Ёмкость", "Ельня", "ежи", "ЕЖИ", "null"}));
+        QCOMPARE(q.value("idStrana").toInt(), 10);
+
+        // Numbers by value, not as text: 100 after 20.
+        db->exec("insert into sprStrana (idStrana, tStrana) values (2,'Б')");
+        q.close();
+        q.open();
+        q.sortRows(q.fieldIndex("tNum"), false);
+        QCOMPARE(column("tNum").mid(0, 2), QStringList({"20", "100"}));
+        QCOMPARE(q.value("idStrana").toInt(), 2); // the first row was current, and stays so
+
+        // A fresh snapshot comes in the database's order again.
+        q.close();
+        q.open();
+        QCOMPARE(column("idStrana").mid(0, 2), QStringList({"2", "10"}));
     }
 
     void textComparesWithoutCase()
