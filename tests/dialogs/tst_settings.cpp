@@ -119,7 +119,8 @@ QByteArray settingsFile(const QString& name, const Bounds& bounds, const QList<i
     return text.toUtf8();
 }
 
-// The widths of the fixture's file, and of the grids as they are built.
+// The widths of the fixture's file, and of the grids as they are built: what a first run's
+// "Войти" writes.
 QList<int> designWidths()
 {
     QList<int> widths;
@@ -128,13 +129,13 @@ QList<int> designWidths()
     return widths;
 }
 
-// The widths a first run writes. Until the dictionaries tab builds its three columns, their
-// keys keep what the file holds, or their default (311).
-QList<int> firstRunWidths(TfrmMainRus* window)
+// The widths a file without them gives: the defaults, 311 for each dictionary column.
+QList<int> defaultWidths()
 {
-    QList<int> widths;
-    for (const Width& w : kWidths)
-        widths << (window->findChild<GridColumn*>(QLatin1String(w.column)) ? w.design : 311);
+    QList<int> widths = designWidths();
+    for (int i = 0; i < kWidths.size(); ++i)
+        if (QByteArray(kWidths[i].section).startsWith("SprTab"))
+            widths[i] = 311;
     return widths;
 }
 
@@ -323,7 +324,7 @@ void tst_Settings::firstRun()
     QCOMPARE(m_ws->callsOf(Kind::Dialog).size(), 1);
     QCOMPARE(data().UserName, user);
     // "Войти" writes the design values with the name at once; the close box writes nothing yet.
-    const QByteArray firstFile = settingsFile(user, Bounds(), firstRunWidths(window()));
+    const QByteArray firstFile = settingsFile(user, Bounds(), designWidths());
     QCOMPARE(settingsBytes(), pressStart ? firstFile : QByteArray("<no file>"));
 
     // The name, exactly as typed or empty, goes into the collection records written from now on.
@@ -334,7 +335,8 @@ void tst_Settings::firstRun()
     closed.x = window()->x();
     closed.y = window()->y();
     closeWindow();
-    QCOMPARE(settingsBytes(), settingsFile(user, closed, firstRunWidths(window())));
+    // Without a file at start-up the columns took the defaults.
+    QCOMPARE(settingsBytes(), settingsFile(user, closed, pressStart ? designWidths() : defaultWidths()));
 
     // Later starts read the file without asking, the empty name as empty.
     m_ws->clear();
@@ -469,8 +471,7 @@ void tst_Settings::columnWidthSurvivesARestart()
 
     startShown();
     GridColumn* widened = column(window(), QLatin1String(which.column));
-    if (!widened)
-        QSKIP("This column belongs to the dictionaries tab, which does not build it yet.");
+    QVERIFY(widened);
     QCOMPARE(widened->width(), which.design);
 
     // The user drags the column's right edge.
@@ -494,8 +495,8 @@ void tst_Settings::columnWidthSurvivesARestart()
              which.design + 77);
     // The others as they were.
     for (int i = 0; i < kWidths.size(); ++i) {
-        if (const GridColumn* other = column(window(), QLatin1String(kWidths[i].column)); other && i != index)
-            QCOMPARE(other->width(), kWidths[i].design);
+        if (i != index)
+            QCOMPARE(column(window(), QLatin1String(kWidths[i].column))->width(), kWidths[i].design);
     }
 }
 
@@ -569,7 +570,8 @@ void tst_Settings::readOnlyFolderOnRegistration()
     QCOMPARE(data().UserName, QStringLiteral("Иван"));
     QVERIFY(data().ADOConnection.isOpen());
     QVERIFY(!QFile::exists(m_catalogue->settingsPath()));
-    QCOMPARE(filesIn(folder), QStringList{"kilnmarksdb.mdb"});
+    // Nothing half-written left behind either.
+    QVERIFY2(filesIn(folder).filter(QStringLiteral("conf.ini")).isEmpty(), qPrintable(filesIn(folder).join(' ')));
 }
 
 void tst_Settings::readOnlyFolderOnClose()

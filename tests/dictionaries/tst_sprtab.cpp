@@ -142,7 +142,7 @@ void tst_SprTab::init()
 {
     m_catalogue = std::make_unique<TestCatalogue>();
     QVERIFY(m_catalogue->isValid());
-    m_catalogue->writeFile(QStringLiteral("conf.ini"), "[Kleima]\r\nUsername=tester\r\n");
+    // The fixture's settings file (a registered user, the design widths) stays: the columns open at those widths.
     const TestCatalogue& c = *m_catalogue;
     // A fresh file gives the keys 1, 2, ... in this order; the expectations below name them.
     for (const char* name : {"Россия", "Польша", "Пруссия"})
