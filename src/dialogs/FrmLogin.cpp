@@ -117,7 +117,10 @@ TfrmLogin::TfrmLogin(AppContext& context, QWidget* parent) : QDialog(parent), m_
     Label1->setAlignment(Qt::AlignCenter);
     QFont welcome = Label1->font();
     welcome.setBold(true);
-    welcome.setPointSizeF(welcome.pointSizeF() * 1.5);
+    if (welcome.pointSizeF() > 0)
+        welcome.setPointSizeF(welcome.pointSizeF() * 1.5);
+    else
+        welcome.setPixelSize(welcome.pixelSize() * 3 / 2);
     Label1->setFont(welcome);
 
     Panel1 = new QFrame(this);
