@@ -19,8 +19,6 @@
 
 namespace {
 
-const QString kMainSection = QStringLiteral("Kleima");
-
 // Where each grid column's width is kept, in the order the file holds them.
 // Columns are found by name in the main window, whichever tab builds them.
 struct ColumnWidthSetting {
@@ -198,7 +196,7 @@ void TfrmLogin::LoadSettings()
 
 void TfrmLogin::applySettings(const IniFile& settings)
 {
-    m_context.MyData->UserName = settings.value(kMainSection, QStringLiteral("Username"), QStringLiteral("noname"));
+    m_context.MyData->UserName = settings.value(QStringLiteral("Kleima"), QStringLiteral("Username"), QStringLiteral("noname"));
 
     TfrmMainRus* main = m_context.frmMainRus;
     const int left = readInteger(settings, "Kleima", "MainX", 0);
