@@ -19,6 +19,8 @@
 
 namespace {
 
+constexpr int kLargestColumnWidth = 10000;
+
 // Where each grid column's width is kept, in the order the file holds them.
 // Columns are found by name in the main window, whichever tab builds them.
 struct ColumnWidthSetting {
@@ -211,7 +213,10 @@ void TfrmLogin::applySettings(const IniFile& settings)
     main->setWindowState(windowStateOf(readInteger(settings, "Kleima", "MainWS", 0)));
 
     for (const ColumnWidthSetting& setting : kColumnWidths) {
-        const int columnWidth = readInteger(settings, setting.section, setting.key, setting.defaultWidth);
+        int columnWidth = readInteger(settings, setting.section, setting.key, setting.defaultWidth);
+        // A width no screen shows (none, negative, absurd) would hide the column for good.
+        if (columnWidth <= 0 || columnWidth > kLargestColumnWidth)
+            columnWidth = setting.defaultWidth;
         if (auto* column = main->findChild<GridColumn*>(QString::fromLatin1(setting.column)))
             column->setWidth(columnWidth);
     }

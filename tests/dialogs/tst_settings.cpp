@@ -40,6 +40,8 @@ private slots:
     void firstRun();
     void damagedValueEndsStartUp_data();
     void damagedValueEndsStartUp();
+    void oddFilesStillStart_data();
+    void oddFilesStillStart();
     void windowBoundsAndState_data();
     void windowBoundsAndState();
     void maximisedWindowComesBackMaximised();
@@ -344,6 +346,49 @@ void tst_Settings::firstRun()
     QCOMPARE(m_ws->calls.size(), 0);
     QCOMPARE(data().UserName, user);
     QCOMPARE(m_ws->texts(Kind::Error), QStringList());
+}
+
+void tst_Settings::oddFilesStillStart_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("userName");
+    QTest::addColumn<int>("stampColumnWidth");
+
+    QByteArray garbage(4096, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919 + 13) % 256);
+    QTest::newRow("garbage bytes") << garbage << "noname" << 329;
+    QTest::newRow("a 10 MB line") << QByteArray("[Kleima]\r\nUsername=tester\r\nNote=") + QByteArray(10 << 20, 'x') +
+                                         QByteArray("\r\n[KleimaTab]\r\nCol1=200\r\n")
+                                  << "tester" << 200;
+    QTest::newRow("duplicate keys: the first counts")
+        << QByteArray("[Kleima]\r\nUsername=первый\r\nUsername=второй\r\n[KleimaTab]\r\nCol1=250\r\nCol1=90\r\n")
+        << "первый" << 250;
+    QTest::newRow("negative numbers")
+        << QByteArray("[Kleima]\r\nUsername=tester\r\nMainX=-300\r\nMainH=-5\r\nMainW=-9\r\n[KleimaTab]\r\nCol1=-40\r\n")
+        << "tester" << 329;
+    QTest::newRow("a width no screen shows")
+        << QByteArray("[Kleima]\r\nUsername=tester\r\n[KleimaTab]\r\nCol1=2000000000\r\n") << "tester" << 329;
+}
+
+void tst_Settings::oddFilesStillStart()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, userName);
+    QFETCH(int, stampColumnWidth);
+
+    m_catalogue->writeFile(QStringLiteral("conf.ini"), bytes);
+    startShown();
+    QCOMPARE(m_ws->texts(Kind::Error), QStringList());
+    QCOMPARE(data().UserName, userName);
+    QCOMPARE(column(window(), QStringLiteral("cxGrid1DBKleimaCol1"))->width(), stampColumnWidth);
+    QVERIFY(window()->width() >= TfrmMainRus::kMinWidth);
+    QVERIFY(window()->height() >= TfrmMainRus::kMinHeight);
+    // Closing writes a file the next start reads without a word.
+    closeWindow();
+    QVERIFY(start());
+    QCOMPARE(m_ws->texts(Kind::Error), QStringList());
+    QCOMPARE(data().UserName, userName);
 }
 
 void tst_Settings::damagedValueEndsStartUp_data()
