@@ -12,8 +12,14 @@ namespace jpeg {
 
 namespace {
 
-// A decode larger than this is refused rather than attempted (1 GiB of RGB32).
-constexpr qint64 kMaxOutputPixels = qint64(1) << 28;
+// A decode larger than this is refused rather than attempted (200 MB of RGB32). No screen shows
+// more, and the program always asks for the size it shows, so only a header that lies about its
+// size (a few hundred bytes claiming 65,000 x 65,000) gets here; it costs nothing instead of
+// seconds and hundreds of megabytes.
+constexpr qint64 kMaxOutputPixels = qint64(50) * 1000 * 1000;
+// Even scaled, every block of the picture is decoded: a header claiming more than this (eight
+// times any camera's) is refused before seconds go into a file of a few hundred bytes.
+constexpr qint64 kMaxNaturalPixels = qint64(400) * 1000 * 1000;
 
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
 constexpr J_COLOR_SPACE kRgb32Space = JCS_EXT_BGRX; // QImage::Format_RGB32 is 0xffRRGGBB in native order
@@ -194,6 +200,11 @@ QImage decode(const QByteArray& bytes, const QSize& box, QString* error)
     Decoder decoder(bytes);
     if (!decoder.readHeader()) {
         setError(error, decoder.message());
+        return QImage();
+    }
+    const QSize natural = decoder.naturalSize();
+    if (qint64(natural.width()) * natural.height() > kMaxNaturalPixels) {
+        setError(error, QStringLiteral("Image too large to decode: %1x%2").arg(natural.width()).arg(natural.height()));
         return QImage();
     }
     QSize need;

@@ -98,6 +98,10 @@ QImage Picture::decode(const QSize& box, QString* error) const
         image = content.reader.read();
         if (image.isNull())
             reason = content.reader.errorString();
+        // Some formats state one size in their header and draw another (a GIF's screen and its
+        // frame): what is shown still fits the box it was decoded for.
+        else if (box.isValid() && (image.width() > box.width() || image.height() > box.height()))
+            image = image.scaled(fitSize(image.size(), box), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     }
     if (image.isNull() && error)
         *error = unreadableMessage(reason);

@@ -124,6 +124,8 @@ private slots:
     void undecodableBytesAreKept();
     void truncatedJpegBodyStillDecodes();
     void damagedJpegNeverCrashes();
+    void hostileHeadersFoundByFuzzing_data();
+    void hostileHeadersFoundByFuzzing();
     void emptyAndNullPictures();
 
     void grayscaleJpeg();
@@ -439,6 +441,43 @@ void TestPicture::encodedJpegDecodesLikeQt()
         for (int x = 5; x < ours.width(); x += 41)
             QVERIFY2(near(ours.pixel(x, y), QColor(qt.pixel(x, y)), 3),
                      qPrintable(QStringLiteral("at %1,%2").arg(x).arg(y)));
+}
+
+void TestPicture::hostileHeadersFoundByFuzzing_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("shown"); // decodes to something, or is refused
+
+    // A GIF whose frame is far larger than the screen its header states: shown within the box.
+    QTest::newRow("gif frame larger than its screen")
+        << QByteArray::fromBase64("R0lGODlhEAAMJ/MLAAAAAOno7y4uLlMAAABdXXR0dIuLiz+iorm5iVDR0egAAAAA+QQAAAAh/QQAy8vLAywAAAAADQAAABAADAAACzs=")
+        << true;
+    // 196 bytes claiming 25,872 x 27,248 pixels: refused at once instead of seconds of decoding.
+    QTest::newRow("jpeg claiming 700 megapixels")
+        << QByteArray::fromBase64(
+               "/9j/4AAQSkZJRgABAQACAQABAAD/2wBDAAMCAgICAgMCAgIDAgMDBgQEBAQECAYGBQYJJggKCgkICQkKDA8MCgsOCwkJDRENDg8QEBEQ"
+               "CgwSExIQEw8QEBD/2wBDAQNHSQMDBAMECAQECBALR0lGNgkLEBAQEBAQEBAQEBAQEBcQEBAQEBAQEBAQEBAQEBAQEBAmEBAQEBAQEBAQEBD/"
+               "wAARCGpwZRADAREAAhEBAxEBEQchUv/aAAwDAQACEQMRAP8pOQ==")
+        << false;
+}
+
+void TestPicture::hostileHeadersFoundByFuzzing()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, shown);
+
+    const Picture picture = Picture::fromBytes(bytes);
+    QCOMPARE(picture.bytes(), bytes);
+    for (const QSize box : {QSize(300, 225), QSize(110, 70), QSize(64, 64)}) {
+        QString error;
+        const QImage image = picture.decode(box, &error);
+        QCOMPARE(!image.isNull(), shown);
+        if (shown) {
+            QVERIFY(image.width() <= box.width() && image.height() <= box.height());
+        } else {
+            QVERIFY(!error.isEmpty());
+        }
+    }
 }
 
 QTEST_MAIN(TestPicture)
