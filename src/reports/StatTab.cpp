@@ -1,5 +1,6 @@
 #include "StatTab.h"
 
+#include "CountChart.h"
 #include "DataModule.h"
 #include "ErrorReporter.h"
 #include "GridView.h"
@@ -60,8 +61,23 @@ void StatTab::plugInto(FrameOperations& operations)
 
 void StatTab::BindDataSources()
 {
-    cxGridDBTableView2->setDataSource(&m_context.MyData->DSStat1);
-    cxGridDBTableView3->setDataSource(&m_context.MyData->DSStat2);
+    TMyData& data = *m_context.MyData;
+    cxGridDBTableView2->setDataSource(&data.DSStat1);
+    cxGridDBTableView3->setDataSource(&data.DSStat2);
+    // The charts read the same queries, so they open and close with the tables.
+    delete m_provinceChart;
+    delete m_ownerChart;
+    m_provinceChart = new CountChart(data.ADOQueryStat1, QStringLiteral("tGubernia"), QStringLiteral("tCnt"),
+                                     QStringLiteral("Статистика по губернии.png"), m_context.windowSystem, GroupBox3);
+    m_ownerChart = new CountChart(data.ADOQueryStat2, QStringLiteral("tZavod"), QStringLiteral("tCnt"),
+                                  QStringLiteral("Статистика по заводу.png"), m_context.windowSystem, GroupBox4);
+    m_provinceChart->setObjectName(QStringLiteral("chartStat1"));
+    m_ownerChart->setObjectName(QStringLiteral("chartStat2"));
+    for (auto [box, chart] : {std::pair{GroupBox3, m_provinceChart}, std::pair{GroupBox4, m_ownerChart}}) {
+        auto* layout = static_cast<QVBoxLayout*>(box->layout());
+        layout->setStretch(0, 3);
+        layout->addWidget(chart, 2);
+    }
 }
 
 void StatTab::cellClick()

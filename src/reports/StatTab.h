@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class CountChart;
 class GridView;
 class QGroupBox;
 
@@ -30,6 +31,9 @@ public:
 
     GridView* provinceView() const { return cxGridDBTableView2; }
     GridView* ownerView() const { return cxGridDBTableView3; }
+    // Below each table, a chart of its counts; null until the data module exists.
+    CountChart* provinceChart() const { return m_provinceChart; }
+    CountChart* ownerChart() const { return m_ownerChart; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -45,4 +49,6 @@ private:
     QGroupBox* GroupBox4 = nullptr;
     GridView* cxGridDBTableView2 = nullptr;
     GridView* cxGridDBTableView3 = nullptr;
+    CountChart* m_provinceChart = nullptr;
+    CountChart* m_ownerChart = nullptr;
 };

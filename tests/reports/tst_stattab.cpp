@@ -7,11 +7,13 @@
 #include "ShownProgram.h"
 #include "TabControl.h"
 #include "TestCatalogue.h"
+#include "reports/CountChart.h"
 #include "catalogue/KleimaTab.h"
 #include "catalogue/KleimoDetails.h"
 #include "reports/StatTab.h"
 
 #include <QGroupBox>
+#include <QImage>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTabBar>
@@ -44,6 +46,9 @@ private slots:
     void layoutFollowsTheWindow();
     void cellClickShowsTheStampListsCurrentRow();
     void headerClickSorts();
+    void chartsShowTheTablesCounts();
+    void chartKeepsTheLargestAndSumsTheRest();
+    void chartSavesAsPng();
 
 private:
     TfrmMainRus* window() const { return m_program->context().frmMainRus; }
@@ -361,7 +366,8 @@ void tst_StatTab::layoutFollowsTheWindow()
     for (GridView* view : {provinces(), owners()}) {
         const QRect inBox(view->mapTo(view->parentWidget()->parentWidget(), QPoint()), view->size());
         QVERIFY(view->parentWidget()->parentWidget()->rect().contains(inBox));
-        QVERIFY(view->height() > 950 - 300);
+        // The table takes most of its box; its chart sits below it.
+        QVERIFY(view->height() > (950 - 300) / 2);
     }
     QVERIFY(provinces()->mapTo(tab(), QPoint(provinces()->width(), 0)).x() <= right->x() + 1);
 }
@@ -449,6 +455,62 @@ void tst_StatTab::headerClickSorts()
 
     // The other table keeps the database's order until its own header is clicked.
     QCOMPARE(owners()->horizontalHeader()->sortIndicatorSection(), -1);
+}
+
+
+void tst_StatTab::chartsShowTheTablesCounts()
+{
+    QVERIFY(tab()->provinceChart()->bars().isEmpty()); // closed until the tab is visited
+    clickTab(2);
+    using Bars = QList<QPair<QString, qint64>>;
+    // The same counts as the tables, largest first; nothing else read.
+    QCOMPARE(tab()->provinceChart()->bars().first().second, 5);
+    qint64 provinceSum = 0;
+    for (const auto& bar : tab()->provinceChart()->bars())
+        provinceSum += bar.second;
+    QCOMPARE(provinceSum, 11);
+    const Bars ownerBars = tab()->ownerChart()->bars();
+    QCOMPARE(ownerBars.size(), 4);
+    QCOMPARE(ownerBars.first().second, 4);
+    QCOMPARE(ownerBars.last(), (QPair<QString, qint64>{QStringLiteral("Ёлкин Егор Ильич"), 1}));
+    // Sorting a table reorders its rows, not its chart.
+    clickHeader(owners(), 0);
+    QCOMPARE(tab()->ownerChart()->bars(), ownerBars);
+    // Below its table, inside the same box.
+    auto* box = tab()->findChild<QGroupBox*>(QStringLiteral("GroupBox4"));
+    QCOMPARE(tab()->ownerChart()->parentWidget(), box);
+    QVERIFY(tab()->ownerChart()->isVisible());
+    QVERIFY(tab()->ownerChart()->y() >= owners()->mapTo(box, QPoint(0, owners()->height())).y());
+}
+
+void tst_StatTab::chartKeepsTheLargestAndSumsTheRest()
+{
+    QList<QPair<QString, qint64>> rows;
+    for (int i = 1; i <= 25; ++i)
+        rows.append({QStringLiteral("Губерния %1").arg(i), i % 5 == 0 ? 100 : i});
+    const auto bars = CountChart::barsFor(rows);
+    QCOMPARE(bars.size(), CountChart::kShownBars + 1);
+    // The five hundreds first, in the rows' order, then the rest by size.
+    QCOMPARE(bars.at(0), (QPair<QString, qint64>{QStringLiteral("Губерния 5"), 100}));
+    QCOMPARE(bars.at(4), (QPair<QString, qint64>{QStringLiteral("Губерния 25"), 100}));
+    QCOMPARE(bars.at(5), (QPair<QString, qint64>{QStringLiteral("Губерния 24"), 24}));
+    // Left out: the five smallest (1, 2, 3, 4 and 6): "прочие" holds their sum.
+    QCOMPARE(bars.last(), (QPair<QString, qint64>{QStringLiteral("прочие"), 1 + 2 + 3 + 4 + 6}));
+    QCOMPARE(CountChart::barsFor(rows.mid(0, 3)).size(), 3);
+}
+
+void tst_StatTab::chartSavesAsPng()
+{
+    clickTab(2);
+    const QString path = m_catalogue->folder() + QStringLiteral("/диаграмма.png");
+    m_ws->queueSaveFile(path);
+    tab()->provinceChart()->saveAsPngAsked();
+    QImage saved;
+    QVERIFY(saved.load(path, "PNG"));
+    QCOMPARE(saved.size(), tab()->provinceChart()->size() * tab()->provinceChart()->devicePixelRatioF());
+    // A folder that is not there: a clear message, nothing written.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             tab()->provinceChart()->saveAsPng(m_catalogue->folder() + QStringLiteral("/нет/x.png")));
 }
 
 QTEST_MAIN(tst_StatTab)
