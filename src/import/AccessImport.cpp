@@ -217,7 +217,7 @@ ImportSummary writeCatalogue(AccessReader& reader, const QString& path, const Im
         Statement count(db, QStringLiteral("SELECT count(*) FROM %1").arg(name));
         const qint64 written = count.scalar();
         if (imported.rows != reader.declaredRowCount() || written != imported.rows)
-            throw ImportError(QStringLiteral("Файл %1 повреждён: в таблице «%2» прочитано строк: %3, а записано в ней: %4.")
+            throw ImportError(QStringLiteral("Файл %1 повреждён: в таблице «%2» прочитано строк: %3 из %4.")
                                   .arg(reader.path(), name)
                                   .arg(imported.rows)
                                   .arg(reader.declaredRowCount()));
