@@ -86,8 +86,9 @@ void Program::convertAccessCatalogue()
                 window->setProgress(progress.text(), progress.rowsDone, progress.rowsTotal);
             });
         } catch (const DbError& failure) {
-            throw DbError(QStringLiteral("Каталог %1 в формате Access не преобразован.\n%2\nФайл оставлен без изменений.")
-                              .arg(QDir::toNativeSeparators(path), failure.message()));
+            throw DbError(
+                QStringLiteral("Каталог %1 в формате Access не преобразован.\n%2\nФайл оставлен без изменений.")
+                    .arg(QDir::toNativeSeparators(path), failure.message()));
         }
     }
     windows.information(summary.text());

@@ -5,10 +5,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QProgressDialog>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QUrl>
 
 namespace {

@@ -130,7 +130,10 @@ namespace {
 
 class ScriptedProgressWindow : public ProgressWindow {
 public:
-    explicit ScriptedProgressWindow(ScriptedWindowSystem& windows) : m_windows(windows) { m_windows.progressShown = true; }
+    explicit ScriptedProgressWindow(ScriptedWindowSystem& windows) : m_windows(windows)
+    {
+        m_windows.progressShown = true;
+    }
     ~ScriptedProgressWindow() override { m_windows.progressShown = false; }
     void setProgress(const QString& text, qint64 done, qint64 total) override
     {

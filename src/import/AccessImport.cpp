@@ -138,7 +138,8 @@ qint64 checkSource(AccessReader& reader)
     for (const TableSpec& spec : kTables) {
         const QString name = QString::fromLatin1(spec.name);
         if (!reader.hasTable(name))
-            throw ImportError(QStringLiteral("В файле %1 нет таблицы «%2»: это не каталог клейм.").arg(reader.path(), name));
+            throw ImportError(
+                QStringLiteral("В файле %1 нет таблицы «%2»: это не каталог клейм.").arg(reader.path(), name));
         reader.openTable(name, columnsOf(spec));
         total += reader.declaredRowCount();
     }
@@ -169,8 +170,8 @@ ImportSummary writeCatalogue(AccessReader& reader, const QString& path, const Im
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?%1").arg(i + 1);
-        const QString values =
-            QStringLiteral("INTO %1 (%2) VALUES (%3)").arg(name, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        const QString values = QStringLiteral("INTO %1 (%2) VALUES (%3)")
+                                   .arg(name, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
         Statement insert(db, QStringLiteral("INSERT ") + values);
         Statement replace(db, QStringLiteral("INSERT OR REPLACE ") + values);
 
@@ -191,7 +192,8 @@ ImportSummary writeCatalogue(AccessReader& reader, const QString& path, const Im
         while (reader.nextRow(row)) {
             const QVariant key = row.values.constFirst();
             if (key.isNull() || key.typeId() != QMetaType::LongLong)
-                throw ImportError(QStringLiteral("Файл %1 повреждён: в таблице «%2» строка без ключа.").arg(reader.path(), name));
+                throw ImportError(
+                    QStringLiteral("Файл %1 повреждён: в таблице «%2» строка без ключа.").arg(reader.path(), name));
             const qint64 id = key.toLongLong();
             Statement* statement = &insert;
             const auto seen = currentByKey.constFind(id);

@@ -180,8 +180,8 @@ void AccessReader::openTable(const QString& name, const QStringList& columns)
                 found = int(i);
         }
         if (found < 0)
-            throw ImportError(QStringLiteral("В таблице %1 файла %2 нет столбца «%3».")
-                                  .arg(tableLabel(name), m_path, column));
+            throw ImportError(
+                QStringLiteral("В таблице %1 файла %2 нет столбца «%3».").arg(tableLabel(name), m_path, column));
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->def->columns, found));
         switch (col->col_type) {
         case MDB_BOOL:
@@ -198,9 +198,10 @@ void AccessReader::openTable(const QString& name, const QStringList& columns)
         case MDB_BINARY:
             break;
         default:
-            throw ImportError(QStringLiteral("Столбец «%1» таблицы %2 файла %3 имеет тип, который каталог не хранит (%4).")
-                                  .arg(column, tableLabel(name), m_path)
-                                  .arg(col->col_type));
+            throw ImportError(
+                QStringLiteral("Столбец «%1» таблицы %2 файла %3 имеет тип, который каталог не хранит (%4).")
+                    .arg(column, tableLabel(name), m_path)
+                    .arg(col->col_type));
         }
         table->columns.push_back(col);
         table->columnIndex.push_back(found);

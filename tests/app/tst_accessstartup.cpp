@@ -57,7 +57,8 @@ void TestAccessStartup::convertsTheOldCatalogueBeforeOpeningIt()
         QCOMPARE(ws.calls.at(0).caption, QStringLiteral("Преобразование каталога из формата Access"));
         QCOMPARE(ws.calls.at(1).kind, Kind::Information);
         const QString summary = ws.calls.at(1).text;
-        QVERIFY2(summary.contains(QStringLiteral("Заводов: 10, клейм: 30, записей коллекции: 32.")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Заводов: 10, клейм: 30, записей коллекции: 32.")),
+                 qPrintable(summary));
         QVERIFY2(summary.contains(QStringLiteral("Старый файл сохранён как ") + QDir::toNativeSeparators(kept)),
                  qPrintable(summary));
 
@@ -66,7 +67,8 @@ void TestAccessStartup::convertsTheOldCatalogueBeforeOpeningIt()
         const ScriptedWindowSystem::ProgressUpdate last = ws.progressUpdates.constLast();
         QCOMPARE(last.total, qint64(3 + 6 + 8 + 10 + 30 + 32));
         QCOMPARE(last.done, last.total);
-        QVERIFY2(last.text.startsWith(QStringLiteral("Таблица 6 из 6 (ItemsCol): строк 32 из 32")), qPrintable(last.text));
+        QVERIFY2(last.text.startsWith(QStringLiteral("Таблица 6 из 6 (ItemsCol): строк 32 из 32")),
+                 qPrintable(last.text));
 
         // The program works on the converted file; a new stamp gets the key after
         // the old file's counter (32 was deleted in Access), not a reused one.

@@ -138,7 +138,7 @@ void TestAccessImport::convertsEveryValue()
     QCOMPARE(summary.target, convertedPath(dir));
     QVERIFY(summary.keptAs.isEmpty());
     QCOMPARE(folderContent(dir), QStringList{QStringLiteral("new.mdb")}); // nothing temporary left
-    QCOMPARE(sha256Hex(fileBytes(source)), sourceHash);                    // the old file only read
+    QCOMPARE(sha256Hex(fileBytes(source)), sourceHash);                   // the old file only read
 
     const Database db(convertedPath(dir));
     for (auto t = tables.begin(); t != tables.end(); ++t) {
@@ -171,7 +171,8 @@ void TestAccessImport::convertsEveryValue()
                     QVERIFY2(got.typeId() == QMetaType::LongLong && got.toLongLong() == want.toInteger(),
                              qPrintable(where));
                 } else if (want.isString()) {
-                    QVERIFY2(got.typeId() == QMetaType::QString && got.toString() == want.toString(), qPrintable(where));
+                    QVERIFY2(got.typeId() == QMetaType::QString && got.toString() == want.toString(),
+                             qPrintable(where));
                 } else {
                     const QJsonObject blob = want.toObject();
                     QVERIFY2(got.typeId() == QMetaType::QByteArray, qPrintable(where));
@@ -271,12 +272,12 @@ void TestAccessImport::keepsTheCurrentCopyOfAMovedRow()
     }
 
     QTemporaryDir dir;
-    const ImportSummary summary = convertAccessCatalogue(writeTo(dir, QStringLiteral("old.mdb"), file), convertedPath(dir));
+    const ImportSummary summary =
+        convertAccessCatalogue(writeTo(dir, QStringLiteral("old.mdb"), file), convertedPath(dir));
     const QList<QVariantList> rows =
         Database(convertedPath(dir)).rows(QStringLiteral("SELECT idStrana, tStrana FROM sprStrana ORDER BY idStrana"));
-    const QList<QVariantList> expected = {{qint64(1), QStringLiteral("Россия")},
-                                          {qint64(2), keptName},
-                                          {qint64(4), QStringLiteral("Польша")}};
+    const QList<QVariantList> expected = {
+        {qint64(1), QStringLiteral("Россия")}, {qint64(2), keptName}, {qint64(4), QStringLiteral("Польша")}};
     QCOMPARE(rows, expected);
     QCOMPARE(summary.tables.first().name, QStringLiteral("sprStrana"));
     QCOMPARE(summary.tables.first().duplicateKeys, QList<qint64>{2});
@@ -334,8 +335,8 @@ void TestAccessImport::dates_data()
     QTest::addColumn<double>("days");
     QTest::addColumn<QString>("text");
     QTest::newRow("a hair early rounds up") << 39521.82090972223 << QStringLiteral("2008-03-14 19:42:07");
-    QTest::newRow("just before midnight rounds to the next day") << 39521.999995370374
-                                                                 << QStringLiteral("2008-03-15 00:00:00");
+    QTest::newRow("just before midnight rounds to the next day")
+        << 39521.999995370374 << QStringLiteral("2008-03-15 00:00:00");
     QTest::newRow("day zero at noon") << 0.5 << QStringLiteral("1899-12-30 12:00:00");
     QTest::newRow("before day zero the fraction is still the time") << -1.25 << QStringLiteral("1899-12-29 06:00:00");
     QTest::newRow("before day zero, rounded to midnight") << -1.9999999 << QStringLiteral("1899-12-30 00:00:00");

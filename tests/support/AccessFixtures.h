@@ -64,7 +64,8 @@ inline QList<DamagedAccessFile> damagedAccessFiles()
                   QStringLiteral("повреждён")});
     files.append({QStringLiteral("truncated within a page"), good.left(good.size() / 2 + 100),
                   QStringLiteral("не кратна размеру страницы")});
-    files.append({QStringLiteral("truncated to its first tables"), good.left(40 * page), QStringLiteral("прочитано строк: 0 из 3")});
+    files.append({QStringLiteral("truncated to its first tables"), good.left(40 * page),
+                  QStringLiteral("прочитано строк: 0 из 3")});
 
     QRandomGenerator random(20240611);
     const auto randomBytes = [&random](qsizetype size) {
