@@ -186,7 +186,7 @@ ImportSummary writeCatalogue(AccessReader& reader, const QString& path, const Im
 
         // Rows come in the file's order, not by key; a key seen before is a
         // stale copy of a moved row or the current row after its stale copy.
-        QHash<qint64, bool> currentByKey;
+        QHash<qint64, int> currencyByKey;
         qint64 maxKey = 0;
         AccessReader::Row row;
         while (reader.nextRow(row)) {
@@ -196,26 +196,28 @@ ImportSummary writeCatalogue(AccessReader& reader, const QString& path, const Im
                     QStringLiteral("Файл %1 повреждён: в таблице «%2» строка без ключа.").arg(reader.path(), name));
             const qint64 id = key.toLongLong();
             Statement* statement = &insert;
-            const auto seen = currentByKey.constFind(id);
-            if (seen != currentByKey.constEnd()) {
+            const auto seen = currencyByKey.constFind(id);
+            if (seen != currencyByKey.constEnd()) {
                 if (!imported.duplicateKeys.contains(id))
                     imported.duplicateKeys.append(id);
-                if (*seen || !row.current)
-                    continue; // the kept row is the current one
+                if (*seen >= row.currency)
+                    continue; // the row kept is at least as current
                 statement = &replace;
             }
-            currentByKey.insert(id, row.current);
+            currencyByKey.insert(id, row.currency);
             maxKey = qMax(maxKey, id);
             for (int i = 0; i < row.values.size(); ++i)
                 statement->bind(i + 1, row.values.at(i));
             statement->run();
+            if (statement == &replace)
+                continue; // counted with the copy it replaces
             ++state.tableRowsDone;
             ++state.rowsDone;
             if (progress)
                 progress(state);
         }
 
-        imported.rows = currentByKey.size();
+        imported.rows = currencyByKey.size();
         Statement count(db, QStringLiteral("SELECT count(*) FROM %1").arg(name));
         const qint64 written = count.scalar();
         if (imported.rows != reader.declaredRowCount() || written != imported.rows)

@@ -276,7 +276,9 @@ bool AccessReader::nextRow(Row& row)
     const int flags = start & ~kRowOffsetMask;
     if (mdb_crack_row(def, start & kRowOffsetMask, size, m_table->fields.data()) < 0)
         damaged(QStringLiteral("не разбирается строка таблицы %1").arg(tableLabel(m_table->name)));
-    row.current = !(flags & kDeletedFlag) || m_table->pointerTargets.contains(pageRow(def->cur_phys_pg, rowNumber));
+    row.currency = m_table->pointerTargets.contains(pageRow(def->cur_phys_pg, rowNumber)) ? 2
+                   : (flags & kDeletedFlag)                                               ? 0
+                                                                                          : 1;
 
     row.values.clear();
     for (size_t i = 0; i < m_table->columns.size(); ++i)
@@ -338,6 +340,7 @@ QVariant AccessReader::readValue(int index, const void* fieldPtr)
         if (size == 0)
             return QVariant(QString(QLatin1String(""))); // an empty text, not a missing one
         size_t bindSize = kDefaultBindSize;
+        bool onOtherPages = false;
         if (col->col_type == MDB_MEMO) {
             if (size_t(size) < kMemoOverhead)
                 bad(QStringLiteral("неполный заголовок длинного текста"));
@@ -348,6 +351,7 @@ QVariant AccessReader::readValue(int index, const void* fieldPtr)
                 bad(QStringLiteral("неверный заголовок длинного текста"));
             if (length == 0)
                 return QVariant(QString(QLatin1String("")));
+            onOtherPages = kind != 0x80000000u;
             // UTF-8 takes at most three bytes for each stored byte.
             bindSize = std::clamp(size_t(length) * 3 + 1024, kDefaultBindSize, kMaxBindSize);
         }
@@ -360,7 +364,7 @@ QVariant AccessReader::readValue(int index, const void* fieldPtr)
         QString value = QString::fromUtf8(text, qsizetype(length));
         g_free(text);
         // libmdb gives "" when it cannot follow a memo's pages, and cuts at the bind size.
-        if (col->col_type == MDB_MEMO && length == 0)
+        if (onOtherPages && length == 0)
             bad(QStringLiteral("не читаются страницы длинного текста"));
         if (length + 4 >= bindSize)
             bad(QStringLiteral("текст длиннее допустимого"));

@@ -49,9 +49,11 @@ public:
 
     struct Row {
         QVariantList values;
-        // False for a copy of a moved row that no row pointer leads to any
-        // more: a stale leftover of an update, not the row's current value.
-        bool current = true;
+        // How sure the row is its key's current value, for choosing between
+        // two rows with one key: 2 when a moved row's pointer leads to it,
+        // 1 for a row at its own place, 0 for a moved copy that no pointer
+        // leads to any more (a stale leftover of a second move).
+        int currency = 1;
     };
     // The next row, or false at the end of the table.
     bool nextRow(Row& row);
