@@ -165,6 +165,11 @@ void AccessReader::openTable(const QString& name, const QStringList& columns)
         damaged(QStringLiteral("не читается описание таблицы %1").arg(tableLabel(name)));
     if (!mdb_read_columns(table->def))
         damaged(QStringLiteral("не читаются столбцы таблицы %1").arg(tableLabel(name)));
+    // libmdb walks the page map without checking it; a map too short for its
+    // own kind would send it past the end of the map.
+    const MdbTableDef* def = table->def;
+    if (!def->usage_map || def->map_sz < 1 || (def->usage_map[0] == 0 && def->map_sz < 5))
+        damaged(QStringLiteral("не читается карта страниц таблицы %1").arg(tableLabel(name)));
     table->rowCount = table->def->num_rows;
     // The AutoNumber counter follows the row count in the definition page;
     // libmdb reads the page but keeps no field for it.

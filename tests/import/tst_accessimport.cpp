@@ -290,7 +290,7 @@ void TestAccessImport::refusesDamagedFiles_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("reason");
     const QList<DamagedAccessFile> files = damagedAccessFiles();
-    QCOMPARE(files.size(), 6);
+    QCOMPARE(files.size(), 7);
     for (const DamagedAccessFile& f : files)
         QTest::newRow(qPrintable(f.name)) << f.bytes << f.reason;
 }

@@ -79,6 +79,13 @@ inline QList<DamagedAccessFile> damagedAccessFiles()
     files.append({QStringLiteral("random pages behind a real first page"), good.left(page) + randomBytes(64 * page),
                   QStringLiteral("повреждён")});
 
+    // sprGorod's definition (page 30) points at its page map from offset 55;
+    // pointed at another row, libmdb would read past the end of that map.
+    QByteArray badMap = good;
+    badMap[30 * page + 55] = char(0x70);
+    files.append({QStringLiteral("a page map pointer to the wrong row"), badMap,
+                  QStringLiteral("не читается карта страниц таблицы «sprGorod»")});
+
     // The catalogue names its tables once, in UTF-16: rename the stamps table.
     QByteArray renamed = good;
     const QByteArray kleima = QByteArray("K\0l\0e\0i\0m\0a\0", 12);
