@@ -71,15 +71,14 @@ public:
         m_dialog.setValue(0);
         m_dialog.show();
         QCoreApplication::processEvents();
-        m_sinceRepaint.start();
     }
 
     void setProgress(const QString& text, qint64 done, qint64 total) override
     {
-        // Called for every row: repaint a few times a second, and at the end.
-        if (m_sinceRepaint.elapsed() < 50 && done != total)
+        // Called for every row: the first and the last update show, between them a few a second.
+        if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < 50 && done != total)
             return;
-        m_sinceRepaint.restart();
+        m_sinceRepaint.start();
         m_dialog.setLabelText(text);
         m_dialog.setValue(total > 0 ? int(done * kSteps / total) : 0);
         QCoreApplication::processEvents();

@@ -83,7 +83,8 @@ void TestAccessStartup::convertsTheOldCatalogueBeforeOpeningIt()
     }
     // Beside the catalogue and the old file only what the program keeps anyway (its backup).
     const QStringList left = files(folder);
-    QVERIFY2(left.contains(QStringLiteral("kilnmarksdb.access.mdb")) && left.contains(QStringLiteral("kilnmarksdb.mdb")),
+    QVERIFY2(left.contains(QStringLiteral("kilnmarksdb.access.mdb")) &&
+                 left.contains(QStringLiteral("kilnmarksdb.mdb")),
              qPrintable(left.join(QLatin1Char(' '))));
     QVERIFY2(left.filter(QStringLiteral(".part")).isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
     QCOMPARE(sha256Hex(fileBytes(kept)), sha256Hex(old));
