@@ -103,6 +103,11 @@ void Program::openConnection()
     connection.setDefaultDatabase(folder + QLatin1String(kDatabaseFileName));
     connection.setLoginPrompt(false);
     const QString path = connection.databasePath();
+    if (const QString kept = finishInterruptedConversion(path); !kept.isEmpty())
+        m_context.windowSystem.information(
+            QStringLiteral("Преобразование каталога из формата Access, прерванное при прошлом запуске, завершено: %1.\n"
+                           "Старый файл сохранён как %2.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept)));
     if (QFileInfo::exists(path)) {
         m_lock = std::make_unique<CatalogueLock>(path);
         m_lock->acquire();

@@ -131,6 +131,11 @@ private:
     bool m_kept = false;
 };
 
+QString temporaryPathFor(const QString& target)
+{
+    return target + QStringLiteral(".part");
+}
+
 // Checks that every table is there with every column before anything is written.
 qint64 checkSource(AccessReader& reader)
 {
@@ -298,13 +303,23 @@ QString ImportSummary::text() const
     return lines.join(QLatin1Char('\n'));
 }
 
+namespace {
+
+// The series of names for the old file: kilnmarksdb.access.mdb, kilnmarksdb.access-2.mdb ...
+QString keptAccessName(const QDir& folder, int n)
+{
+    return folder.filePath(n == 1 ? QString::fromLatin1(kKeptAccessFileName)
+                                  : QStringLiteral("kilnmarksdb.access-%1.mdb").arg(n));
+}
+
+} // namespace
+
 QString freeKeptAccessName(const QString& folder)
 {
-    const QDir dir(folder);
-    QString name = dir.filePath(QString::fromLatin1(kKeptAccessFileName));
-    for (int n = 2; QFileInfo::exists(name); ++n)
-        name = dir.filePath(QStringLiteral("kilnmarksdb.access-%1.mdb").arg(n));
-    return name;
+    int n = 1;
+    while (QFileInfo::exists(keptAccessName(QDir(folder), n)))
+        ++n;
+    return keptAccessName(QDir(folder), n);
 }
 
 ImportSummary convertAccessCatalogue(const QString& source, const QString& target, const ImportProgressFn& progress)
@@ -312,7 +327,7 @@ ImportSummary convertAccessCatalogue(const QString& source, const QString& targe
     if (QFileInfo::exists(target))
         throw DbError(QStringLiteral("Файл уже существует: %1").arg(target));
     AccessReader reader(source);
-    TemporaryFile temporary(target + QStringLiteral(".part"));
+    TemporaryFile temporary(temporaryPathFor(target));
     ImportSummary summary = writeCatalogue(reader, temporary.path(), progress);
     if (!QFile::rename(temporary.path(), target))
         throw DbError(QStringLiteral("Не удалось переименовать %1 в %2.").arg(temporary.path(), target));
@@ -322,13 +337,31 @@ ImportSummary convertAccessCatalogue(const QString& source, const QString& targe
     return summary;
 }
 
+QString finishInterruptedConversion(const QString& path)
+{
+    // The old file is renamed only once the new one is complete and synced, so
+    // a kept old file with nothing at path means the second rename was missed.
+    // The kept names are taken in order: the last one there is the latest.
+    const QString temporary = temporaryPathFor(path);
+    const QDir folder = QFileInfo(path).absoluteDir();
+    QString kept;
+    for (int n = 1; QFileInfo::exists(keptAccessName(folder, n)); ++n)
+        kept = keptAccessName(folder, n);
+    if (kept.isEmpty() || QFileInfo::exists(path) || !QFileInfo(temporary).isFile() || hasAccessHeader(temporary))
+        return {};
+    if (!QFile::rename(temporary, path))
+        throw DbError(QStringLiteral("Не удалось переименовать %1 в %2.").arg(temporary, path));
+    syncPath(folder.absolutePath(), true);
+    return kept;
+}
+
 ImportSummary replaceAccessCatalogue(const QString& path, const ImportProgressFn& progress)
 {
     const QString folder = QFileInfo(path).absolutePath();
     ImportSummary summary;
     {
         AccessReader reader(path);
-        TemporaryFile temporary(path + QStringLiteral(".part"));
+        TemporaryFile temporary(temporaryPathFor(path));
         summary = writeCatalogue(reader, temporary.path(), progress);
         // The old file first: until the new one is in place, the old one is
         // whole under one of its two names.

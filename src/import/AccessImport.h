@@ -56,5 +56,12 @@ ImportSummary convertAccessCatalogue(const QString& source, const QString& targe
 // name) and the new one put at path, in that order. On failure nothing changed.
 ImportSummary replaceAccessCatalogue(const QString& path, const ImportProgressFn& progress = {});
 
+// Finishes a start-up conversion that stopped between its two renames (a
+// crash, a power cut): the old file already kept under its new name, the
+// complete new catalogue still under its temporary name and nothing at path.
+// Puts the new catalogue at path and returns where the old file was kept;
+// an empty string when there is nothing to finish.
+QString finishInterruptedConversion(const QString& path);
+
 // The first free name of the kilnmarksdb.access.mdb, kilnmarksdb.access-2.mdb ... series in folder.
 QString freeKeptAccessName(const QString& folder);

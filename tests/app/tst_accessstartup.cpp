@@ -1,4 +1,5 @@
 #include "AccessFixtures.h"
+#include "AccessImport.h"
 #include "DataModule.h"
 #include "MainWindow.h"
 #include "Program.h"
@@ -21,6 +22,8 @@ class TestAccessStartup : public QObject {
 private slots:
     void convertsTheOldCatalogueBeforeOpeningIt();
     void keepsAnEarlierOldFileAndTakesTheNextName();
+    void finishesAConversionStoppedBetweenItsRenames_data();
+    void finishesAConversionStoppedBetweenItsRenames();
     void refusesADamagedFileAndChangesNothing_data();
     void refusesADamagedFileAndChangesNothing();
 
@@ -115,6 +118,48 @@ void TestAccessStartup::keepsAnEarlierOldFileAndTakesTheNextName()
     QCOMPARE(fileBytes(kept), old);
     QCOMPARE(fileBytes(QDir(folder.folder()).filePath(QStringLiteral("kilnmarksdb.access.mdb"))),
              QByteArray("an earlier conversion's file"));
+}
+
+void TestAccessStartup::finishesAConversionStoppedBetweenItsRenames_data()
+{
+    QTest::addColumn<bool>("oldFileKept");
+    // The old file renamed, the new one still under its temporary name.
+    QTest::newRow("old file kept") << true;
+    // Without the kept old file the temporary one may be half written: not used.
+    QTest::newRow("no old file kept") << false;
+}
+
+void TestAccessStartup::finishesAConversionStoppedBetweenItsRenames()
+{
+    QFETCH(bool, oldFileKept);
+    TestCatalogue folder(false);
+    const QString part = folder.databasePath() + QStringLiteral(".part");
+    convertAccessCatalogue(accessFixturePath(QStringLiteral("catalogue-v2000.mdb")), part);
+    if (oldFileKept) { // an earlier conversion's old file, and this one's
+        folder.writeFile(QStringLiteral("kilnmarksdb.access.mdb"), "earlier");
+        folder.writeFile(QStringLiteral("kilnmarksdb.access-2.mdb"), accessFixture(QStringLiteral("2000")));
+    }
+
+    ScriptedWindowSystem ws;
+    {
+        Program program(ws, folder.folder());
+        QCOMPARE(program.startUp(), oldFileKept);
+    }
+    if (oldFileKept) {
+        QCOMPARE(ws.texts(Kind::Information).size(), 1);
+        const QString text = ws.texts(Kind::Information).constFirst();
+        QVERIFY2(text.contains(QStringLiteral("прерванное при прошлом запуске")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("Старый файл сохранён как ") +
+                               QDir::toNativeSeparators(
+                                   QDir(folder.folder()).filePath(QStringLiteral("kilnmarksdb.access-2.mdb")))),
+                 qPrintable(text));
+        QCOMPARE(folder.scalar(QStringLiteral("select count(*) from Kleima")), QVariant(30));
+        QVERIFY(!QFile::exists(part));
+    } else {
+        QCOMPARE(ws.texts(Kind::Error).size(), 1);
+        QVERIFY(QFile::exists(part));
+        QVERIFY(!QFile::exists(folder.databasePath()));
+    }
 }
 
 void TestAccessStartup::refusesADamagedFileAndChangesNothing_data()
