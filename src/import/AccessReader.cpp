@@ -111,10 +111,10 @@ AccessReader::AccessReader(const QString& path) : m_path(path)
 
     MdbHandle* mdb = mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS);
     if (!mdb)
-        damaged(QStringLiteral("libmdb не может открыть его"));
+        damaged(QStringLiteral("не читается его заголовок"));
     m_mdb.reset(mdb);
     if (m_fileSize % mdb->fmt->pg_size != 0)
-        damaged(QStringLiteral("длина файла (%1 байт) не кратна размеру страницы").arg(m_fileSize));
+        damaged(QStringLiteral("файл обрезан: его длина (%1 байт) не кратна размеру страницы").arg(m_fileSize));
     mdb_set_bind_size(mdb, kDefaultBindSize);
     m_chunk.resize(size_t(mdb->fmt->pg_size) * 2);
 
