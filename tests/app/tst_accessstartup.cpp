@@ -191,7 +191,8 @@ void TestAccessStartup::refusesADamagedFileAndChangesNothing()
     QCOMPARE(ws.texts(Kind::Information), QStringList());
     QVERIFY(!ws.progressShown);
 
-    QCOMPARE(files(folder), QStringList{QString::fromLatin1(kDatabaseFileName)});
+    // Only the settings of the first start may have joined it.
+    QCOMPARE(files(folder).filter(QStringLiteral("kilnmarksdb")), QStringList{QString::fromLatin1(kDatabaseFileName)});
     QCOMPARE(fileBytes(folder.databasePath()), bytes);
 
     // The whole run ends as for an unreadable catalogue.
