@@ -7,8 +7,8 @@ KLEIMA_BUILD="${KLEIMA_BUILD:-$KLEIMA_ROOT/build}"
 
 # Debian 12 packages for building, running and testing (Xvfb for the tests on a real X server).
 KLEIMA_PACKAGES=(
-    build-essential cmake qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libsqlite3-dev libjpeg62-turbo-dev libgl-dev
-    libbenchmark-dev xvfb xauth xdotool fonts-dejavu-core
+    build-essential cmake qt6-base-dev qt6-charts-dev libqt6opengl6-dev qt6-translations-l10n libsqlite3-dev
+    libjpeg62-turbo-dev libgl-dev libbenchmark-dev xvfb xauth xdotool fonts-dejavu-core mdbtools-dev mdbtools pkg-config
 )
 
 kleima_install_missing_packages() {

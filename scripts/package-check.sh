@@ -14,7 +14,7 @@ echo "package: $deb"
 
 desktop-file-validate "$KLEIMA_ROOT/packaging/kleima.desktop"
 apt-get install -y --no-install-recommends "$deb" >/dev/null
-for path in /usr/bin/kleima /usr/share/applications/kleima.desktop /usr/share/icons/hicolor/scalable/apps/kleima.svg; do
+for path in /usr/bin/kleima /usr/bin/kleima-import /usr/share/applications/kleima.desktop /usr/share/icons/hicolor/scalable/apps/kleima.svg; do
     [[ -e "$path" ]] || { echo "missing after install: $path" >&2; exit 1; }
 done
 
@@ -32,7 +32,7 @@ wait "$runner" 2>/dev/null || true
 rm -rf "$home"
 
 dpkg -r kleima >/dev/null
-for path in /usr/bin/kleima /usr/share/applications/kleima.desktop /usr/share/icons/hicolor/scalable/apps/kleima.svg; do
+for path in /usr/bin/kleima /usr/bin/kleima-import /usr/share/applications/kleima.desktop /usr/share/icons/hicolor/scalable/apps/kleima.svg; do
     [[ ! -e "$path" ]] || { echo "left after removal: $path" >&2; exit 1; }
 done
 echo "package installs, runs from the user's data folder and removes cleanly"

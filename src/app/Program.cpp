@@ -1,5 +1,6 @@
 #include "Program.h"
 
+#include "AccessImport.h"
 #include "CatalogueBackup.h"
 #include "CatalogueLock.h"
 #include "DataModule.h"
@@ -67,6 +68,32 @@ void Program::createInstances()
     m_context.frmNewValue = new TfrmNewValue(m_context);
 }
 
+// A catalogue that an earlier version kept in Access is converted before the
+// connection opens; a file that cannot be converted ends start-up as an
+// unreadable catalogue does, with the file left as it was.
+void Program::convertAccessCatalogue()
+{
+    const QString path = m_context.programFolder + QLatin1Char('/') + QLatin1String(kDatabaseFileName);
+    if (!hasAccessHeader(path))
+        return;
+    WindowSystem& windows = m_context.windowSystem;
+    ImportSummary summary;
+    {
+        const std::unique_ptr<ProgressWindow> window =
+            windows.progress(QStringLiteral("Преобразование каталога из формата Access"));
+        try {
+            summary = replaceAccessCatalogue(path, [&window](const ImportProgress& progress) {
+                window->setProgress(progress.text(), progress.rowsDone, progress.rowsTotal);
+            });
+        } catch (const DbError& failure) {
+            throw DbError(
+                QStringLiteral("Каталог %1 в формате Access не преобразован.\n%2\nФайл оставлен без изменений.")
+                    .arg(QDir::toNativeSeparators(path), failure.message()));
+        }
+    }
+    windows.information(summary.text());
+}
+
 void Program::openConnection()
 {
     Connection& connection = m_context.MyData->ADOConnection;
@@ -76,9 +103,16 @@ void Program::openConnection()
     connection.setDefaultDatabase(folder + QLatin1String(kDatabaseFileName));
     connection.setLoginPrompt(false);
     const QString path = connection.databasePath();
+    if (const QString kept = finishInterruptedConversion(path); !kept.isEmpty())
+        m_context.windowSystem.information(
+            QStringLiteral("Преобразование каталога из формата Access, прерванное при прошлом запуске, завершено: %1.\n"
+                           "Старый файл сохранён как %2.")
+                .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(kept)));
     if (QFileInfo::exists(path)) {
         m_lock = std::make_unique<CatalogueLock>(path);
         m_lock->acquire();
+        // Under the lock, so that a second copy started meanwhile cannot convert it too.
+        convertAccessCatalogue();
     }
     connection.open();
     if (m_lock && m_lock->lastRunEndedUncleanly())

@@ -35,6 +35,7 @@ public:
 
 private:
     void createInstances();
+    void convertAccessCatalogue();
     void openConnection();
     void checkAfterUncleanEnd();
     void destroyInstances();

@@ -2,10 +2,13 @@
 
 #include <QDialog>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QImageReader>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QUrl>
 
 namespace {
@@ -50,7 +53,49 @@ int runBox(QMessageBox::Icon icon, const QString& text, const QString& caption, 
     return result == 0 ? int(escapeButton(buttons)) : result;
 }
 
+// A modal progress dialog without a cancel button: the operations it shows
+// run to their end or fail on their own.
+class QtProgressWindow : public ProgressWindow {
+public:
+    QtProgressWindow(const QString& caption, QWidget* parent) : m_dialog(parent)
+    {
+        m_dialog.setObjectName(QStringLiteral("kleimaProgress"));
+        m_dialog.setWindowTitle(caption);
+        m_dialog.setWindowModality(Qt::ApplicationModal);
+        m_dialog.setCancelButton(nullptr);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setMinimumDuration(0);
+        m_dialog.setMinimumWidth(420);
+        m_dialog.setRange(0, kSteps);
+        m_dialog.setValue(0);
+        m_dialog.show();
+        QCoreApplication::processEvents();
+    }
+
+    void setProgress(const QString& text, qint64 done, qint64 total) override
+    {
+        // Called for every row: the first and the last update show, between them a few a second.
+        if (m_sinceRepaint.isValid() && m_sinceRepaint.elapsed() < 50 && done != total)
+            return;
+        m_sinceRepaint.start();
+        m_dialog.setLabelText(text);
+        m_dialog.setValue(total > 0 ? int(done * kSteps / total) : 0);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    static constexpr int kSteps = 1000;
+    QProgressDialog m_dialog;
+    QElapsedTimer m_sinceRepaint;
+};
+
 } // namespace
+
+std::unique_ptr<ProgressWindow> QtWindowSystem::progress(const QString& caption)
+{
+    return std::make_unique<QtProgressWindow>(caption, dialogParent());
+}
 
 WindowSystem::Answer QtWindowSystem::messageBox(const QString& text, const QString& caption, Buttons buttons)
 {

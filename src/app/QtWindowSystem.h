@@ -13,6 +13,7 @@ public:
     QString saveFile(const SaveOptions& options) override;
     void shellOpen(const QString& target) override;
     int execDialog(QDialog& dialog) override;
+    std::unique_ptr<ProgressWindow> progress(const QString& caption) override;
 
     // "Изображения (*.jpg *.png ...);;Все файлы (*)" from the formats Qt can read.
     static QString pictureFilter();

@@ -126,6 +126,35 @@ int ScriptedWindowSystem::execDialog(QDialog& dialog)
     return call.result;
 }
 
+namespace {
+
+class ScriptedProgressWindow : public ProgressWindow {
+public:
+    explicit ScriptedProgressWindow(ScriptedWindowSystem& windows) : m_windows(windows)
+    {
+        m_windows.progressShown = true;
+    }
+    ~ScriptedProgressWindow() override { m_windows.progressShown = false; }
+    void setProgress(const QString& text, qint64 done, qint64 total) override
+    {
+        m_windows.progressUpdates.append({text, done, total});
+    }
+
+private:
+    ScriptedWindowSystem& m_windows;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressWindow> ScriptedWindowSystem::progress(const QString& caption)
+{
+    Call call;
+    call.kind = Kind::Progress;
+    call.caption = caption;
+    calls.append(call);
+    return std::make_unique<ScriptedProgressWindow>(*this);
+}
+
 int ScriptedWindowSystem::unansweredCount() const
 {
     int n = 0;
@@ -155,6 +184,7 @@ QStringList ScriptedWindowSystem::texts(Kind kind) const
 void ScriptedWindowSystem::clear()
 {
     calls.clear();
+    progressUpdates.clear();
     m_answers.clear();
     m_pictures.clear();
     m_savePaths.clear();

@@ -11,7 +11,7 @@
 // "no"-ish answer and is marked, so a test can prove nothing unexpected was asked.
 class ScriptedWindowSystem : public WindowSystem {
 public:
-    enum class Kind { MessageBox, Information, Error, OpenPicture, SaveFile, ShellOpen, Dialog };
+    enum class Kind { MessageBox, Information, Error, OpenPicture, SaveFile, ShellOpen, Dialog, Progress };
 
     struct Call {
         Kind kind = Kind::MessageBox;
@@ -34,6 +34,8 @@ public:
     // Runs the next queued dialog action as the user, then returns the
     // dialog's result; with none queued the dialog is cancelled.
     int execDialog(QDialog& dialog) override;
+    // Recorded as one call captioned as asked; each update lands in progressUpdates.
+    std::unique_ptr<ProgressWindow> progress(const QString& caption) override;
 
     void queueAnswer(Answer answer) { m_answers.enqueue(answer); }
     void queueOpenPicture(const QString& path) { m_pictures.enqueue(path); }
@@ -52,6 +54,15 @@ public:
 
     // Everything shown so far, oldest first.
     QList<Call> calls;
+    struct ProgressUpdate {
+        QString text;
+        qint64 done = 0;
+        qint64 total = 0;
+    };
+    // Every update of the progress windows, oldest first.
+    QList<ProgressUpdate> progressUpdates;
+    // Whether a progress window is showing now.
+    bool progressShown = false;
     // Runs while a box or dialog is "shown", after its call is recorded:
     // lets a test act as the user would during a modal box.
     std::function<void()> whileShown;

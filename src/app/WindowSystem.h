@@ -2,9 +2,18 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QDialog;
 class QWidget;
+
+// A window that shows how far a long operation has got; it closes when destroyed.
+class ProgressWindow {
+public:
+    virtual ~ProgressWindow() = default;
+    // The text (what is being done) and the share done, as done of total.
+    virtual void setProgress(const QString& text, qint64 done, qint64 total) = 0;
+};
 
 // Every question, notice, file dialog and shell call of the program goes
 // through here, so tests can answer them and read back what was shown.
@@ -35,6 +44,8 @@ public:
     // Shows one of the program's own dialogs modally; returns its result
     // (kModalOk or kModalCancel).
     virtual int execDialog(QDialog& dialog) = 0;
+    // Shows a progress window titled with the caption until the result is destroyed.
+    virtual std::unique_ptr<ProgressWindow> progress(const QString& caption) = 0;
 
     // The parent that modal boxes centre on (the main window once it exists).
     void setDialogParent(QWidget* parent) { m_parent = parent; }

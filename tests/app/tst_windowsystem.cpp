@@ -6,10 +6,13 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <memory>
 #include <stdexcept>
 
 using Answer = WindowSystem::Answer;
@@ -60,6 +63,7 @@ private slots:
     void realErrorBox();
     void pictureFilter();
     void dialogReturnsWhereItWasLeft();
+    void realProgressWindow();
 };
 
 void tst_WindowSystem::cleanup()
@@ -325,6 +329,34 @@ void tst_WindowSystem::dialogReturnsWhereItWasLeft()
     windows.execDialog(dialog);
     QVERIFY(left != first);
     QCOMPARE(second, left);
+}
+
+void tst_WindowSystem::realProgressWindow()
+{
+    QtWindowSystem windows;
+    const auto shownProgress = [] {
+        QList<QProgressDialog*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(widget); dialog && dialog->isVisible())
+                shown << dialog;
+        return shown;
+    };
+    {
+        const std::unique_ptr<ProgressWindow> window = windows.progress(QStringLiteral("Преобразование"));
+        QCOMPARE(shownProgress().size(), 1);
+        QProgressDialog* dialog = shownProgress().constFirst();
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Преобразование"));
+        QVERIFY(dialog->isModal());
+        QVERIFY(!dialog->findChild<QPushButton*>()); // nothing to cancel halfway
+
+        window->setProgress(QStringLiteral("Таблица 1 из 6"), 25, 100);
+        QCOMPARE(dialog->labelText(), QStringLiteral("Таблица 1 из 6"));
+        QCOMPARE(dialog->value(), dialog->maximum() / 4);
+        window->setProgress(QStringLiteral("Таблица 6 из 6"), 100, 100);
+        QCOMPARE(dialog->labelText(), QStringLiteral("Таблица 6 из 6"));
+        QCOMPARE(dialog->value(), dialog->maximum());
+    }
+    QCOMPARE(shownProgress().size(), 0);
 }
 
 int main(int argc, char** argv)
