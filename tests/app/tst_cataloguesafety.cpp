@@ -35,6 +35,7 @@ private slots:
     void cleanup();
 
     void secondCopyIsRefused();
+    void catalogueHeldByAnotherProgram();
     void uncleanEndChecksTheCatalogue();
     void damagedCatalogueAfterUncleanEndNamesTheBackup();
     void unusableCatalogueIsRefused_data();
@@ -170,6 +171,27 @@ void tst_CatalogueSafety::secondCopyIsRefused()
     change(*first, QStringLiteral("Польша"));
     m_program.reset();
     QVERIFY(start(first));
+    QCOMPARE(countries(m_catalogue->databasePath()), (QStringList{QStringLiteral("Россия"), QStringLiteral("Польша")}));
+}
+
+void tst_CatalogueSafety::catalogueHeldByAnotherProgram()
+{
+    Program* program = nullptr;
+    QVERIFY(start(program));
+    // Another program (the sqlite3 shell, say) holds a write transaction on the file.
+    Connection other;
+    other.openOrCreate(m_catalogue->databasePath());
+    other.exec(QStringLiteral("begin immediate; insert into sprStrana (tStrana) values ('чужая')"));
+    try {
+        change(*program, QStringLiteral("Польша"));
+        QFAIL("the change went through a held catalogue");
+    } catch (const DbError& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("занят другой программой")), qPrintable(error.message()));
+    }
+    other.exec(QStringLiteral("rollback"));
+    other.close();
+    // Once it lets go, the same change goes through, and nothing of either is half there.
+    change(*program, QStringLiteral("Польша"));
     QCOMPARE(countries(m_catalogue->databasePath()), (QStringList{QStringLiteral("Россия"), QStringLiteral("Польша")}));
 }
 
