@@ -241,9 +241,9 @@ QDateTime TMyData::fromDayCount(double dayCount)
     const double whole = std::trunc(dayCount);
     qint64 days = qint64(whole);
     qint64 ms = std::llround(std::fabs(dayCount - whole) * 86400000.0);
-    if (ms >= 86400000) { // rounded up into the next day
+    if (ms >= 86400000) { // rounded up to midnight: the next calendar day, before day zero too
         ms -= 86400000;
-        days += dayCount < 0 ? -1 : 1;
+        days += 1;
     }
     return QDateTime(dayZero().date().addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
 }

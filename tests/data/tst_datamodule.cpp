@@ -385,6 +385,9 @@ private slots:
         const QDateTime early(QDate(1899, 12, 29), QTime(6, 0));
         QCOMPARE(TMyData::fromDayCount(-1.25), early);
         QCOMPARE(TMyData::toDayCount(early), -1.25);
+        // A time a hair before midnight rounds to the next day's midnight, on either side of day zero.
+        QCOMPARE(TMyData::fromDayCount(-1.9999999999), QDateTime(QDate(1899, 12, 30), QTime(0, 0)));
+        QCOMPARE(TMyData::fromDayCount(1.9999999999), QDateTime(QDate(1900, 1, 1), QTime(0, 0)));
         data->ADOQuery.setSql("update Zavod set dtCreated=:dtCreated where idZavod=1");
         data->SetParamDateTime("dtCreated", days);
         data->ADOQuery.execSql();
