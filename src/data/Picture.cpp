@@ -16,6 +16,10 @@ QString unreadableMessage(const QString& reason)
 struct ContentReader {
     explicit ContentReader(const QByteArray& bytes, const QByteArray& format = QByteArray())
     {
+        // A stamp's photograph in any format other than JPEG stays under this (a 16-megapixel
+        // PNG); a header that claims more is refused rather than decoded into a quarter gigabyte.
+        static const bool limited = (QImageReader::setAllocationLimit(64), true);
+        Q_UNUSED(limited);
         buffer.setData(bytes);
         buffer.open(QIODevice::ReadOnly);
         reader.setDevice(&buffer);

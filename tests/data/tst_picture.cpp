@@ -459,6 +459,8 @@ void TestPicture::hostileHeadersFoundByFuzzing_data()
                "CgwSExIQEw8QEBD/2wBDAQNHSQMDBAMECAQECBALR0lGNgkLEBAQEBAQEBAQEBAQEBcQEBAQEBAQEBAQEBAQEBAQEBAmEBAQEBAQEBAQEBD/"
                "wAARCGpwZRADAREAAhEBAxEBEQchUv/aAAwDAQACEQMRAP8pOQ==")
         << false;
+    // 77 bytes claiming a 1,040 x 16,396 screen: refused instead of a quarter second and 70 MB per look.
+    QTest::newRow("gif claiming 17 megapixels") << QByteArray::fromBase64("R0lGODlhEAQMQPMLAAAAAOno7y4uLlMAAABdXXR0dIuLiz+iorm5iVDR0egAAAAA+QQAAAT9ACEAy8vLAywAAAAADQAAABAADAAABDs=") << false;
 }
 
 void TestPicture::hostileHeadersFoundByFuzzing()
