@@ -1,5 +1,7 @@
 #include "QtWindowSystem.h"
 
+#include "ProgressDialog.h"
+
 #include <QDialog>
 
 #include <QDesktopServices>
@@ -110,6 +112,11 @@ QString QtWindowSystem::saveFile(const SaveOptions& options)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+std::unique_ptr<ProgressWindow> QtWindowSystem::showProgress(const ProgressOptions& options)
+{
+    return std::make_unique<ProgressDialog>(options, m_progressDelay, dialogParent());
 }
 
 void QtWindowSystem::shellOpen(const QString& target)

@@ -2,9 +2,20 @@
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QDialog;
 class QWidget;
+
+// The window a long operation shows while it runs on the interface thread:
+// how far it has got, and "Отменить". Destroying it closes it.
+class ProgressWindow {
+public:
+    virtual ~ProgressWindow() = default;
+    // Shows done of the total, lets the program's windows repaint and takes a
+    // click on "Отменить"; false once the user has cancelled.
+    virtual bool step(int done) = 0;
+};
 
 // Every question, notice, file dialog and shell call of the program goes
 // through here, so tests can answer them and read back what was shown.
@@ -16,6 +27,12 @@ public:
     struct SaveOptions {
         QString title;
         QString proposedFileName;
+    };
+
+    struct ProgressOptions {
+        QString title;
+        QString text; // %1 becomes the count done, %2 the total
+        int total = 0;
     };
 
     virtual ~WindowSystem() = default;
@@ -30,6 +47,8 @@ public:
     virtual QString openPicture() = 0;
     // A file path, or an empty string when cancelled.
     virtual QString saveFile(const SaveOptions& options) = 0;
+    // Shows a progress window, modal to the program, until the result is destroyed.
+    virtual std::unique_ptr<ProgressWindow> showProgress(const ProgressOptions& options) = 0;
     // The shell's open action on a path or address; the result is not examined.
     virtual void shellOpen(const QString& target) = 0;
     // Shows one of the program's own dialogs modally; returns its result

@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "FrameOperations.h"
+#include "HtmlReports.h"
 
 #include <QWidget>
 
@@ -11,7 +12,8 @@ class QGroupBox;
 // The "Статистика" tab (TabSheet3): stamps counted per province on the left
 // and per brickworks owner on the right, from the data module's two fixed
 // queries, which the frame opens and closes on tab changes. Nothing here
-// changes data.
+// changes data. The tab also holds the two HTML reports of the "Отчеты" menu,
+// the other half of the reports.
 class StatTab : public QWidget {
     Q_OBJECT
 public:
@@ -45,4 +47,5 @@ private:
     QGroupBox* GroupBox4 = nullptr;
     GridView* cxGridDBTableView2 = nullptr;
     GridView* cxGridDBTableView3 = nullptr;
+    HtmlReports m_reports;
 };
