@@ -18,7 +18,7 @@ class QPushButton;
 class ProgressDialog : public QDialog, public ProgressWindow {
     Q_OBJECT
 public:
-    static constexpr int kPumpInterval = 40;
+    static constexpr int kPumpInterval = 100;
 
     ProgressDialog(const WindowSystem::ProgressOptions& options, int showDelay, QWidget* parent);
 

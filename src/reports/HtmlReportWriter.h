@@ -47,10 +47,13 @@ public:
     void finish();
 
 private:
-    void writePhoto(const QString& fileName, const QByteArray& bytes);
+    void flushPage();
+    void writePhoto(const QByteArray& fileName, const QByteArray& bytes);
 
     QString m_reportPath;
     QString m_secondLine;
     QString m_photoFolder;
+    QByteArray m_photoPrefix; // the folder as the file system spells it, with its separator
     QSaveFile m_page;
+    QByteArray m_pending; // page lines not yet handed to the file
 };

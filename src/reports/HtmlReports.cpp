@@ -78,6 +78,11 @@ void HtmlReports::ExportHtmlReport(const QString& query, const QString& proposed
 
     HtmlReportWriter writer(path, secondLine);
     writer.begin();
+    // One read transaction for the whole export: the photographs all come from
+    // one state of the catalogue, and the engine takes its file lock once
+    // instead of once for every photograph. Nothing is written, so it is
+    // released, not committed, however the export ends.
+    const Transaction reading(data.ADOConnection);
     const int total = rows.recordCount();
     std::unique_ptr<ProgressWindow> progress =
         windows.showProgress({QStringLiteral("Экспорт отчета"), QStringLiteral("Записано %1 из %2"), total});

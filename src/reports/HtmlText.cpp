@@ -29,59 +29,95 @@ char byteOf(char32_t c)
     return 0;
 }
 
-void appendReference(QByteArray& out, char32_t c)
+// The longest a character can become: "&#1114111;".
+constexpr qsizetype kLongestCharacter = 10;
+
+char* appendReference(char* p, char32_t c)
 {
-    out += "&#";
-    out += QByteArray::number(uint(c));
-    out += ';';
+    *p++ = '&';
+    *p++ = '#';
+    char digits[8];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + c % 10);
+        c /= 10;
+    } while (c != 0);
+    while (n > 0)
+        *p++ = digits[--n];
+    *p++ = ';';
+    return p;
 }
 
-template <typename Escape> QByteArray encode(const QString& text, Escape escape)
+char* appendLiteral(char* p, const char* text)
 {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
+    while (*text)
+        *p++ = *text++;
+    return p;
+}
+
+// Writes straight into room made beforehand: the page has tens of thousands of cells.
+template <bool Escape> void encode(QByteArray& out, const QString& text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * kLongestCharacter);
+    char* const begin = out.data() + start;
+    char* p = begin;
+    const QChar* const chars = text.constData();
+    const qsizetype length = text.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        char32_t c = chars[i].unicode();
+        if (c < 0x80) {
+            if (Escape) {
+                switch (c) {
+                case U'&':
+                    p = appendLiteral(p, "&amp;");
+                    continue;
+                case U'<':
+                    p = appendLiteral(p, "&lt;");
+                    continue;
+                case U'>':
+                    p = appendLiteral(p, "&gt;");
+                    continue;
+                case U'"':
+                    p = appendLiteral(p, "&quot;");
+                    continue;
+                default:
+                    break;
+                }
+            }
+            *p++ = char(c);
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < length && chars[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), chars[++i].unicode());
         else if (QChar::isSurrogate(c))
             c = 0xFFFD; // half a pair is no character
-        if (escape(out, c))
-            continue;
         const char byte = byteOf(c);
-        if (byte != 0 || c == 0)
-            out += byte;
+        if (byte != 0)
+            *p++ = byte;
         else
-            appendReference(out, c);
+            p = appendReference(p, c);
     }
-    return out;
+    out.resize(start + (p - begin));
 }
 
 } // namespace
 
 QByteArray HtmlText::toWindows1251(const QString& text)
 {
-    return encode(text, [](QByteArray&, char32_t) { return false; });
+    QByteArray out;
+    encode<false>(out, text);
+    return out;
 }
 
 QByteArray HtmlText::escaped(const QString& text)
 {
-    return encode(text, [](QByteArray& out, char32_t c) {
-        switch (c) {
-        case U'&':
-            out += "&amp;";
-            return true;
-        case U'<':
-            out += "&lt;";
-            return true;
-        case U'>':
-            out += "&gt;";
-            return true;
-        case U'"':
-            out += "&quot;";
-            return true;
-        default:
-            return false;
-        }
-    });
+    QByteArray out;
+    encode<true>(out, text);
+    return out;
+}
+
+void HtmlText::appendEscaped(QByteArray& out, const QString& text)
+{
+    encode<true>(out, text);
 }

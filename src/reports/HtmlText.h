@@ -14,5 +14,6 @@ QByteArray toWindows1251(const QString& text);
 // Text from the catalogue for a cell: '&', '<', '>' and '"' as entity references,
 // so a name such as "<script>" or "A&B" shows as typed and cannot change the page.
 QByteArray escaped(const QString& text);
+void appendEscaped(QByteArray& out, const QString& text);
 
 } // namespace HtmlText
