@@ -78,18 +78,27 @@ void HtmlReports::ExportHtmlReport(const QString& query, const QString& proposed
 
     HtmlReportWriter writer(path, secondLine);
     writer.begin();
+    // A cancel leaves the earlier page as it was: the writer discards this one.
+    if (!writeRows(writer))
+        return;
+    writer.finish();
+    rows.close();
+    windows.information(donePrefix + path + QStringLiteral(" завершен"));
+}
+
+bool HtmlReports::writeRows(HtmlReportWriter& writer)
+{
+    TMyData& data = *m_context.MyData;
+    Query& rows = data.ADOQuery;
     // One read transaction for the whole export: the photographs all come from
     // one state of the catalogue, and the engine takes its file lock once
-    // instead of once for every photograph. Nothing is written, so it is
-    // released, not committed, however the export ends.
-    const Transaction reading(data.ADOConnection);
-    const int total = rows.recordCount();
-    std::unique_ptr<ProgressWindow> progress =
-        windows.showProgress({QStringLiteral("Экспорт отчета"), QStringLiteral("Записано %1 из %2"), total});
+    // instead of once for every photograph.
+    Transaction reading(data.ADOConnection);
+    const std::unique_ptr<ProgressWindow> progress = m_context.windowSystem.showProgress(
+        {QStringLiteral("Экспорт отчета"), QStringLiteral("Записано %1 из %2"), rows.recordCount()});
     int done = 0;
-    if (!progress->step(done))
-        return;
-    for (rows.first(); !rows.eof(); rows.next()) {
+    bool going = progress->step(done);
+    for (rows.first(); going && !rows.eof(); rows.next()) {
         HtmlReportRow row;
         row.idItem = data.GetFieldText(rows, QStringLiteral("idItem"));
         row.name = data.GetFieldText(rows, QStringLiteral("tText"));
@@ -99,12 +108,9 @@ void HtmlReports::ExportHtmlReport(const QString& query, const QString& proposed
         // Read now, from the catalogue, and let go with the row: one photograph in memory at a time.
         row.photo = data.GetBlobStream(rows, QStringLiteral("tPhoto"));
         writer.addRow(row);
-        // A cancel leaves the earlier page as it was: the writer discards this one.
-        if (!progress->step(++done))
-            return;
+        going = progress->step(++done);
     }
-    writer.finish();
-    progress.reset();
-    rows.close();
-    windows.information(donePrefix + path + QStringLiteral(" завершен"));
+    // Only read through: ending it here, cancelled or not, undoes nothing.
+    reading.commit();
+    return going;
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class HtmlReportWriter;
+
 // The two HTML reports of the "Отчеты" menu: "Дубликаты" and "Моя коллекция".
 // Both run ExportHtmlReport; only the values it is given tell them apart.
 class HtmlReports {
@@ -34,6 +36,9 @@ public:
 
 private:
     void run(const Kind& kind);
+    // The rows of the open report query, in its order, under a progress
+    // window; false when the user cancelled.
+    bool writeRows(HtmlReportWriter& writer);
 
     AppContext& m_context;
 };
