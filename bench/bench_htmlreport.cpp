@@ -24,14 +24,22 @@ namespace {
 
 constexpr int kStamps = 20000;
 
-// Resident memory of this process now, in bytes.
+// Memory of this process now, in bytes: "RssAnon" is what it holds itself,
+// "VmRSS" adds the file pages it maps (the catalogue while a report reads it).
+qint64 memoryBytes(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return 0;
+}
+
 qint64 residentBytes()
 {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
+    return memoryBytes("RssAnon");
 }
 
 struct Bench {
@@ -195,23 +203,27 @@ void BM_ExportAgainstPlainCopy(benchmark::State& state)
     Timing bestCopy{1e9, 1e9};
     Timing bestExport{1e9, 1e9};
     qint64 growth = 0;
+    qint64 mappedAfter = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString copyOut = freshOutput() + QStringLiteral("/PHOTO");
         const Timing copy = timed([&] { copyPhotos(names, source, copyOut); });
         windows.path = freshOutput() + QStringLiteral("/bricksFull.html");
         windows.startBytes = windows.peakBytes = residentBytes();
+        const qint64 rssBefore = memoryBytes("VmRSS");
         state.ResumeTiming();
         const Timing exported = timed([&] { reports.mnuExportAllClick(); });
         bestCopy = {qMin(bestCopy.wall, copy.wall), qMin(bestCopy.cpu, copy.cpu)};
         bestExport = {qMin(bestExport.wall, exported.wall), qMin(bestExport.cpu, exported.cpu)};
         growth = qMax(growth, windows.peakBytes - windows.startBytes);
+        mappedAfter = qMax(mappedAfter, memoryBytes("VmRSS") - rssBefore);
         std::printf("  run: export %.3f s (cpu %.3f s), plain copy %.3f s (cpu %.3f s)\n", exported.wall,
                     exported.cpu, copy.wall, copy.cpu);
     }
     state.counters["records"] = double(b.records);
     state.counters["photo_MB"] = double(b.photoBytes) / 1e6;
-    state.counters["rss_growth_MB"] = double(growth) / 1e6;
+    state.counters["anon_growth_MB"] = double(growth) / 1e6;
+    state.counters["rss_kept_after_MB"] = double(mappedAfter) / 1e6;
     state.counters["copy_ms"] = bestCopy.wall * 1e3;
     state.counters["export_ms"] = bestExport.wall * 1e3;
     state.counters["ratio"] = bestExport.wall / bestCopy.wall;

@@ -92,7 +92,8 @@ bool HtmlReports::writeRows(HtmlReportWriter& writer)
     Query& rows = data.ADOQuery;
     // One read transaction for the whole export: the photographs all come from
     // one state of the catalogue, and the engine takes its file lock once
-    // instead of once for every photograph.
+    // instead of once for every photograph; the file is read through a map.
+    const MappedReading mapped(data.ADOConnection);
     Transaction reading(data.ADOConnection);
     const std::unique_ptr<ProgressWindow> progress = m_context.windowSystem.showProgress(
         {QStringLiteral("Экспорт отчета"), QStringLiteral("Записано %1 из %2"), rows.recordCount()});
