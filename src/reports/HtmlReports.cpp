@@ -91,8 +91,8 @@ bool HtmlReports::writeRows(HtmlReportWriter& writer)
     TMyData& data = *m_context.MyData;
     Query& rows = data.ADOQuery;
     // One read transaction for the whole export: the photographs all come from
-    // one state of the catalogue, and the engine takes its file lock once
-    // instead of once for every photograph; the file is read through a map.
+    // one state of the catalogue, and the engine starts one read instead of one
+    // for every photograph; the file is read through a map.
     const MappedReading mapped(data.ADOConnection);
     Transaction reading(data.ADOConnection);
     const std::unique_ptr<ProgressWindow> progress = m_context.windowSystem.showProgress(

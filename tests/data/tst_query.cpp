@@ -198,7 +198,8 @@ private slots:
     }
 
     // Photographs are read one after another with one kept statement: between
-    // reads it holds no lock, and it follows the connection when that reopens.
+    // reads it keeps nothing open (another connection writes and checkpoints),
+    // and it follows the connection when that reopens.
     void photoReadsHoldNoLock()
     {
         const QByteArray photo = makeJpeg(16, 16);
@@ -209,10 +210,12 @@ private slots:
 
         sqlite3* other = nullptr;
         QCOMPARE(sqlite3_open_v2(db->path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-        const int rc = sqlite3_exec(other, "update Kleima set tPhoto = x'ffd8ffd9' where idKleimo = 1", nullptr,
-                                    nullptr, nullptr);
+        const int written = sqlite3_exec(other, "update Kleima set tPhoto = x'ffd8ffd9' where idKleimo = 1", nullptr,
+                                         nullptr, nullptr);
+        const int checkpointed = sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         sqlite3_close(other);
-        QCOMPARE(rc, SQLITE_OK);
+        QCOMPARE(written, SQLITE_OK);
+        QCOMPARE(checkpointed, SQLITE_OK);
         QCOMPARE(q.value("tPhoto").toByteArray(), QByteArray("\xff\xd8\xff\xd9"));
 
         db->connection.close();
