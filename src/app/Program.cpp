@@ -79,7 +79,7 @@ void Program::convertAccessCatalogue()
     WindowSystem& windows = m_context.windowSystem;
     ImportSummary summary;
     {
-        const std::unique_ptr<ProgressWindow> window =
+        const std::unique_ptr<StatusProgressWindow> window =
             windows.progress(QStringLiteral("Преобразование каталога из формата Access"));
         try {
             summary = replaceAccessCatalogue(path, [&window](const ImportProgress& progress) {

@@ -1,5 +1,7 @@
 #include "QtWindowSystem.h"
 
+#include "ProgressDialog.h"
+
 #include <QDialog>
 
 #include <QCoreApplication>
@@ -55,7 +57,7 @@ int runBox(QMessageBox::Icon icon, const QString& text, const QString& caption, 
 
 // A modal progress dialog without a cancel button: the operations it shows
 // run to their end or fail on their own.
-class QtProgressWindow : public ProgressWindow {
+class QtProgressWindow : public StatusProgressWindow {
 public:
     QtProgressWindow(const QString& caption, QWidget* parent) : m_dialog(parent)
     {
@@ -92,7 +94,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ProgressWindow> QtWindowSystem::progress(const QString& caption)
+std::unique_ptr<StatusProgressWindow> QtWindowSystem::progress(const QString& caption)
 {
     return std::make_unique<QtProgressWindow>(caption, dialogParent());
 }
@@ -155,6 +157,11 @@ QString QtWindowSystem::saveFile(const SaveOptions& options)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return dialog.selectedFiles().constFirst();
+}
+
+std::unique_ptr<ProgressWindow> QtWindowSystem::showProgress(const ProgressOptions& options)
+{
+    return std::make_unique<ProgressDialog>(options, m_progressDelay, dialogParent());
 }
 
 void QtWindowSystem::shellOpen(const QString& target)

@@ -100,6 +100,49 @@ QString ScriptedWindowSystem::saveFile(const SaveOptions& options)
     return call.path;
 }
 
+// Writes what it shows into its call of the record, found by position.
+class ScriptedWindowSystem::Progress : public ProgressWindow {
+public:
+    Progress(ScriptedWindowSystem& owner, qsizetype call, QString pattern, std::function<bool(int)> user)
+        : m_owner(owner), m_call(call), m_pattern(std::move(pattern)), m_user(std::move(user))
+    {
+    }
+
+    bool step(int done) override
+    {
+        if (m_cancelled)
+            return false;
+        Call* call = m_call < m_owner.calls.size() ? &m_owner.calls[m_call] : nullptr;
+        if (call) {
+            call->steps.append(done);
+            call->text = m_pattern.arg(done).arg(call->total);
+        }
+        m_cancelled = m_user && !m_user(done);
+        if (call && m_cancelled)
+            call->cancelled = true;
+        return !m_cancelled;
+    }
+
+private:
+    ScriptedWindowSystem& m_owner;
+    qsizetype m_call;
+    QString m_pattern;
+    std::function<bool(int)> m_user;
+    bool m_cancelled = false;
+};
+
+std::unique_ptr<ProgressWindow> ScriptedWindowSystem::showProgress(const ProgressOptions& options)
+{
+    Call call;
+    call.kind = Kind::Progress;
+    call.caption = options.title;
+    call.text = options.text.arg(0).arg(options.total);
+    call.total = options.total;
+    calls.append(call);
+    std::function<bool(int)> user = m_progress.isEmpty() ? nullptr : m_progress.dequeue();
+    return std::make_unique<Progress>(*this, calls.size() - 1, options.text, std::move(user));
+}
+
 void ScriptedWindowSystem::shellOpen(const QString& target)
 {
     Call call;
@@ -128,7 +171,7 @@ int ScriptedWindowSystem::execDialog(QDialog& dialog)
 
 namespace {
 
-class ScriptedProgressWindow : public ProgressWindow {
+class ScriptedProgressWindow : public StatusProgressWindow {
 public:
     explicit ScriptedProgressWindow(ScriptedWindowSystem& windows) : m_windows(windows)
     {
@@ -146,7 +189,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ProgressWindow> ScriptedWindowSystem::progress(const QString& caption)
+std::unique_ptr<StatusProgressWindow> ScriptedWindowSystem::progress(const QString& caption)
 {
     Call call;
     call.kind = Kind::Progress;
@@ -189,6 +232,7 @@ void ScriptedWindowSystem::clear()
     m_pictures.clear();
     m_savePaths.clear();
     m_dialogs.clear();
+    m_progress.clear();
 }
 
 void ScriptedWindowSystem::shown()

@@ -23,6 +23,10 @@ public:
         Answer answer = Answer::Ok;
         QString path; // what openPicture/saveFile returned
         int result = 0; // what a dialog returned
+        // A progress window: its total, every count it was shown, whether the user cancelled.
+        int total = 0;
+        QList<int> steps;
+        bool cancelled = false;
     };
 
     Answer messageBox(const QString& text, const QString& caption, Buttons buttons) override;
@@ -30,21 +34,29 @@ public:
     void error(const QString& text) override;
     QString openPicture() override;
     QString saveFile(const SaveOptions& options) override;
+    // Records the window's title, text and total, then every step; the user
+    // acts as the next queued progress action says.
+    std::unique_ptr<ProgressWindow> showProgress(const ProgressOptions& options) override;
     void shellOpen(const QString& target) override;
     // Runs the next queued dialog action as the user, then returns the
     // dialog's result; with none queued the dialog is cancelled.
     int execDialog(QDialog& dialog) override;
     // Recorded as one call captioned as asked; each update lands in progressUpdates.
-    std::unique_ptr<ProgressWindow> progress(const QString& caption) override;
+    std::unique_ptr<StatusProgressWindow> progress(const QString& caption) override;
 
     void queueAnswer(Answer answer) { m_answers.enqueue(answer); }
     void queueOpenPicture(const QString& path) { m_pictures.enqueue(path); }
     void queueSaveFile(const QString& path) { m_savePaths.enqueue(path); }
     // What the user does in the next dialog shown: fill fields, press a button.
     void queueDialog(std::function<void(QDialog&)> action) { m_dialogs.enqueue(std::move(action)); }
+    // What the user does while the next progress window shows: called at each
+    // step with the count done; returning false presses "Отменить". With none
+    // queued the user lets the operation run to its end.
+    void queueProgress(std::function<bool(int done)> action) { m_progress.enqueue(std::move(action)); }
 
     // Answers queued but never asked for.
-    int pendingAnswers() const { return int(m_answers.size() + m_pictures.size() + m_savePaths.size() + m_dialogs.size()); }
+    int pendingAnswers() const { return int(m_answers.size() + m_pictures.size() + m_savePaths.size() + m_dialogs.size() +
+                                                m_progress.size()); }
     // Questions and dialogs that found no answer in the queues.
     int unansweredCount() const;
     QList<Call> callsOf(Kind kind) const;
@@ -68,10 +80,12 @@ public:
     std::function<void()> whileShown;
 
 private:
+    class Progress;
     void shown();
 
     QQueue<Answer> m_answers;
     QQueue<QString> m_pictures;
     QQueue<QString> m_savePaths;
     QQueue<std::function<void(QDialog&)>> m_dialogs;
+    QQueue<std::function<bool(int)>> m_progress;
 };

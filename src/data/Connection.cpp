@@ -171,6 +171,18 @@ void Connection::exec(const QString& sql)
     }
 }
 
+MappedReading::MappedReading(Connection& connection) : m_connection(connection)
+{
+    // The engine maps no more than the file's size, and at most what it was built to allow.
+    m_connection.exec(QStringLiteral("PRAGMA mmap_size=2147418112"));
+}
+
+MappedReading::~MappedReading()
+{
+    if (m_connection.isOpen())
+        sqlite3_exec(m_connection.handle(), "PRAGMA mmap_size=0", nullptr, nullptr, nullptr);
+}
+
 Transaction::Transaction(Connection& connection) : m_connection(connection)
 {
     m_connection.aboutToWrite();

@@ -56,6 +56,22 @@ private:
     bool m_written = false;
 };
 
+// While it lives, the engine reads the catalogue file through a memory map
+// instead of one read call per page: for an operation that reads much of the
+// file in one go (a report with every photograph). Outside such operations the
+// plain reads stay, which report a failing disk as an error rather than end the
+// process as a failing mapped read would.
+class MappedReading {
+public:
+    explicit MappedReading(Connection& connection);
+    ~MappedReading();
+    MappedReading(const MappedReading&) = delete;
+    MappedReading& operator=(const MappedReading&) = delete;
+
+private:
+    Connection& m_connection;
+};
+
 // All or nothing: what runs between construction and commit() is undone when
 // the scope is left without commit() (an exception, an early return). Nests
 // through savepoints, so an operation may call another that has its own.

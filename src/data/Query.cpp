@@ -43,6 +43,16 @@ struct StatementGuard {
     ~StatementGuard() { sqlite3_finalize(stmt); }
 };
 
+// Makes a kept statement ready for its next use when the scope ends.
+struct StatementReset {
+    sqlite3_stmt* stmt;
+    ~StatementReset()
+    {
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+};
+
 Query::FieldKind kindOf(const char* declaredType)
 {
     if (!declaredType)
@@ -145,7 +155,10 @@ Query::Query(Connection& connection, const QString& initialSql, QObject* parent)
         setSql(initialSql);
 }
 
-Query::~Query() = default;
+Query::~Query()
+{
+    finalizeBlobReaders();
+}
 
 void Query::clearSql()
 {
@@ -371,6 +384,11 @@ void Query::open()
         if (!m_fieldByName.contains(key))
             m_fieldByName.insert(key, c);
     }
+    // The names as the result spells them, for lookups that need no case folding.
+    for (int c = 0; c < names.size(); ++c) {
+        if (!m_fieldByName.contains(names[c]))
+            m_fieldByName.insert(names[c], m_fieldByName.value(names[c].toLower()));
+    }
     m_rows = std::move(rows);
     m_lazyBlobs = lazy;
     m_open = true;
@@ -388,6 +406,7 @@ void Query::close()
     m_open = false;
     m_rows.clear();
     m_lazyBlobs.clear();
+    finalizeBlobReaders();
     m_row = -1;
     m_eof = m_bof = true;
     emit closed();
@@ -515,7 +534,9 @@ QString Query::fieldName(int column) const
 
 int Query::fieldIndex(const QString& name) const
 {
-    return m_fieldByName.value(name.toLower(), -1);
+    // Callers mostly spell a name as the result does: found without folding its case.
+    const auto exact = m_fieldByName.constFind(name);
+    return exact != m_fieldByName.constEnd() ? exact.value() : m_fieldByName.value(name.toLower(), -1);
 }
 
 Query::FieldKind Query::fieldKind(int column) const
@@ -562,19 +583,42 @@ QVariant Query::readLazyBlob(int row, int column) const
     const QVariant key = m_rows[row].value(blob.keyColumn);
     if (key.isNull())
         return {};
-    StatementGuard read{
-        prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(quoted(blob.column), quoted(blob.table)))};
-    sqlite3_bind_int64(read.stmt, 1, key.toLongLong());
-    const int rc = sqlite3_step(read.stmt);
+    sqlite3_stmt* read = blobReader(column, blob);
+    // Reset at once after the read, so no read lock outlives it.
+    const StatementReset done{read};
+    sqlite3_bind_int64(read, 1, key.toLongLong());
+    const int rc = sqlite3_step(read);
     if (rc == SQLITE_DONE)
         return {}; // the source row has gone since the snapshot
     if (rc != SQLITE_ROW)
         throw DbError(engineError(m_connection.handle()));
-    if (sqlite3_column_type(read.stmt, 0) == SQLITE_NULL)
+    if (sqlite3_column_type(read, 0) == SQLITE_NULL)
         return {};
-    const void* data = sqlite3_column_blob(read.stmt, 0);
-    const int size = sqlite3_column_bytes(read.stmt, 0);
+    const void* data = sqlite3_column_blob(read, 0);
+    const int size = sqlite3_column_bytes(read, 0);
     return QVariant(data ? QByteArray(static_cast<const char*>(data), size) : QByteArray(""));
+}
+
+// Reading the photographs of a long list one after another (a report) would
+// otherwise spend much of its time preparing the same statement again.
+sqlite3_stmt* Query::blobReader(int column, const DeferredBlob& blob) const
+{
+    sqlite3* db = m_connection.handle();
+    if (m_blobReaderDb != db)
+        finalizeBlobReaders();
+    m_blobReaderDb = db;
+    sqlite3_stmt*& read = m_blobReaders[column];
+    if (!read)
+        read = prepare(QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(quoted(blob.column), quoted(blob.table)));
+    return read;
+}
+
+void Query::finalizeBlobReaders() const
+{
+    for (sqlite3_stmt* read : std::as_const(m_blobReaders))
+        sqlite3_finalize(read);
+    m_blobReaders.clear();
+    m_blobReaderDb = nullptr;
 }
 
 void Command::execute()

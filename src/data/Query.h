@@ -12,6 +12,7 @@
 #include <memory>
 
 class Connection;
+struct sqlite3;
 struct sqlite3_stmt;
 
 // A statement with named parameters and, once opened, a static snapshot of its
@@ -101,6 +102,8 @@ private:
     void bindAll(sqlite3_stmt* stmt) const;
     void throwIfClosed() const;
     QVariant readLazyBlob(int row, int column) const;
+    sqlite3_stmt* blobReader(int column, const DeferredBlob& blob) const;
+    void finalizeBlobReaders() const;
     void setRowInternal(int row, bool eof, bool bof);
 
     Connection& m_connection;
@@ -117,9 +120,12 @@ private:
     int m_row = -1;
     QStringList m_fieldNames;              // visible fields
     QVector<FieldKind> m_fieldKinds;
-    QHash<QString, int> m_fieldByName;     // lower-case name -> first index
+    QHash<QString, int> m_fieldByName;     // lower-case and as-spelt name -> first index of that name
     QVector<QVector<QVariant>> m_rows;     // visible fields, then hidden keys
     QHash<int, DeferredBlob> m_lazyBlobs;  // visible column -> how to read it
+    // Prepared reads of the deferred columns, kept while the snapshot is open.
+    mutable QHash<int, sqlite3_stmt*> m_blobReaders;
+    mutable sqlite3* m_blobReaderDb = nullptr;
 };
 
 // A statement that returns no rows, run at once.

@@ -9,7 +9,7 @@
 #include <QGroupBox>
 #include <QVBoxLayout>
 
-StatTab::StatTab(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context)
+StatTab::StatTab(AppContext& context, QWidget* parent) : QWidget(parent), m_context(context), m_reports(context)
 {
     setObjectName(QStringLiteral("TabSheet3"));
 
@@ -57,6 +57,7 @@ void StatTab::plugInto(FrameOperations& operations)
         runOperation(previous);
         BindDataSources();
     };
+    m_reports.plugInto(operations);
 }
 
 void StatTab::BindDataSources()

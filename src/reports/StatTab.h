@@ -2,6 +2,7 @@
 
 #include "AppContext.h"
 #include "FrameOperations.h"
+#include "HtmlReports.h"
 
 #include <QWidget>
 
@@ -12,7 +13,8 @@ class QGroupBox;
 // The "Статистика" tab (TabSheet3): stamps counted per province on the left
 // and per brickworks owner on the right, from the data module's two fixed
 // queries, which the frame opens and closes on tab changes. Nothing here
-// changes data.
+// changes data. The tab also holds the two HTML reports of the "Отчеты" menu,
+// the other half of the reports.
 class StatTab : public QWidget {
     Q_OBJECT
 public:
@@ -51,4 +53,5 @@ private:
     GridView* cxGridDBTableView3 = nullptr;
     CountChart* m_provinceChart = nullptr;
     CountChart* m_ownerChart = nullptr;
+    HtmlReports m_reports;
 };

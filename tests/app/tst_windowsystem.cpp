@@ -1,12 +1,15 @@
 #include "DbError.h"
 #include "ErrorReporter.h"
+#include "ProgressDialog.h"
 #include "QtWindowSystem.h"
 #include "ScriptedWindowSystem.h"
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +32,17 @@ signals:
 };
 
 // An object whose event handling fails, as a handler that escaped guarded() would.
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
+
 class FailingReceiver : public QObject {
 public:
     bool event(QEvent* event) override
@@ -52,6 +66,7 @@ private slots:
     void scriptedDefaults();
     void scriptedFilesAndShell();
     void scriptedHookRunsWhileShown();
+    void scriptedProgress();
 
     void guardedReportsFailure_data();
     void guardedReportsFailure();
@@ -63,7 +78,10 @@ private slots:
     void realErrorBox();
     void pictureFilter();
     void dialogReturnsWhereItWasLeft();
+    void realStatusProgressWindow();
+    void realProgressWindow_data();
     void realProgressWindow();
+    void realProgressWindowWaitsForALongOperation();
 };
 
 void tst_WindowSystem::cleanup()
@@ -158,6 +176,40 @@ void tst_WindowSystem::scriptedHookRunsWhileShown()
     windows.messageBox(QStringLiteral("первый"), QString(), Buttons::YesNo);
     windows.messageBox(QStringLiteral("второй"), QString(), Buttons::YesNo);
     QCOMPARE(seen, QStringList{QStringLiteral("первый")});
+}
+
+void tst_WindowSystem::scriptedProgress()
+{
+    ScriptedWindowSystem windows;
+    const WindowSystem::ProgressOptions options{QStringLiteral("Экспорт отчета"), QStringLiteral("Записано %1 из %2"),
+                                                4};
+    // The user presses "Отменить" once two are done; in the next window not at all.
+    windows.queueProgress([](int done) { return done < 2; });
+    QCOMPARE(windows.pendingAnswers(), 1);
+    {
+        const std::unique_ptr<ProgressWindow> progress = windows.showProgress(options);
+        QVERIFY(progress->step(0));
+        QVERIFY(progress->step(1));
+        QVERIFY(!progress->step(2));
+        QVERIFY(!progress->step(3)); // cancelled stays cancelled
+    }
+    {
+        const std::unique_ptr<ProgressWindow> progress = windows.showProgress(options);
+        for (int done = 0; done <= 4; ++done)
+            QVERIFY(progress->step(done));
+    }
+
+    const auto shown = windows.callsOf(Kind::Progress);
+    QCOMPARE(shown.size(), 2);
+    QCOMPARE(shown[0].caption, QStringLiteral("Экспорт отчета"));
+    QCOMPARE(shown[0].total, 4);
+    QCOMPARE(shown[0].steps, (QList<int>{0, 1, 2}));
+    QCOMPARE(shown[0].text, QStringLiteral("Записано 2 из 4"));
+    QVERIFY(shown[0].cancelled);
+    QCOMPARE(shown[1].steps, (QList<int>{0, 1, 2, 3, 4}));
+    QVERIFY(!shown[1].cancelled);
+    QCOMPARE(windows.pendingAnswers(), 0);
+    QCOMPARE(windows.unansweredCount(), 0);
 }
 
 void tst_WindowSystem::guardedReportsFailure_data()
@@ -331,7 +383,7 @@ void tst_WindowSystem::dialogReturnsWhereItWasLeft()
     QCOMPARE(second, left);
 }
 
-void tst_WindowSystem::realProgressWindow()
+void tst_WindowSystem::realStatusProgressWindow()
 {
     QtWindowSystem windows;
     const auto shownProgress = [] {
@@ -342,7 +394,7 @@ void tst_WindowSystem::realProgressWindow()
         return shown;
     };
     {
-        const std::unique_ptr<ProgressWindow> window = windows.progress(QStringLiteral("Преобразование"));
+        const std::unique_ptr<StatusProgressWindow> window = windows.progress(QStringLiteral("Преобразование"));
         QCOMPARE(shownProgress().size(), 1);
         QProgressDialog* dialog = shownProgress().constFirst();
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Преобразование"));
@@ -357,6 +409,73 @@ void tst_WindowSystem::realProgressWindow()
         QCOMPARE(dialog->value(), dialog->maximum());
     }
     QCOMPARE(shownProgress().size(), 0);
+}
+
+void tst_WindowSystem::realProgressWindow_data()
+{
+    QTest::addColumn<QString>("cancelBy");
+    QTest::newRow("button") << "button";
+    QTest::newRow("escape") << "escape";
+    QTest::newRow("close box") << "close box";
+}
+
+void tst_WindowSystem::realProgressWindow()
+{
+    QFETCH(QString, cancelBy);
+
+    QWidget owner;
+    owner.resize(600, 400);
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    QtWindowSystem windows;
+    windows.setDialogParent(&owner);
+    windows.setProgressDelay(0);
+    std::unique_ptr<ProgressWindow> progress =
+        windows.showProgress({QStringLiteral("Экспорт отчета"), QStringLiteral("Записано %1 из %2"), 3});
+    QVERIFY(progress->step(0));
+
+    auto* dialog = dynamic_cast<ProgressDialog*>(progress.get());
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Экспорт отчета"));
+    // Nothing else of the program takes input while the operation runs.
+    QCOMPARE(QApplication::activeModalWidget(), static_cast<QWidget*>(dialog));
+    QCOMPARE(dialog->cancelButton()->text(), QStringLiteral("Отменить"));
+    QCOMPARE(dialog->textLabel()->text(), QStringLiteral("Записано 0 из 3"));
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+
+    // A step that lets the events run shows the new count on the screen.
+    PaintCounter painted;
+    dialog->textLabel()->installEventFilter(&painted);
+    QVERIFY(progress->step(3));
+    QCOMPARE(dialog->textLabel()->text(), QStringLiteral("Записано 3 из 3"));
+    QCOMPARE(dialog->bar()->value(), 3);
+    QVERIFY(painted.paints > 0);
+
+    if (cancelBy == QLatin1String("button"))
+        QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    else if (cancelBy == QLatin1String("escape"))
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        dialog->close();
+    QVERIFY(!progress->step(3));
+    // The window stays until the operation, having stopped, closes it.
+    QVERIFY(dialog->isVisible());
+    progress.reset();
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void tst_WindowSystem::realProgressWindowWaitsForALongOperation()
+{
+    QtWindowSystem windows;
+    windows.setProgressDelay(60000);
+    const std::unique_ptr<ProgressWindow> progress =
+        windows.showProgress({QStringLiteral("Экспорт отчета"), QStringLiteral("Записано %1 из %2"), 2});
+    for (int done = 0; done <= 2; ++done)
+        QVERIFY(progress->step(done));
+    // A short operation ends before its window would show.
+    QVERIFY(!dynamic_cast<ProgressDialog*>(progress.get())->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
 int main(int argc, char** argv)

@@ -197,6 +197,38 @@ private slots:
         QCOMPARE(list.value("tText").toString(), QString("А"));
     }
 
+    // Photographs are read one after another with one kept statement: between
+    // reads it keeps nothing open (another connection writes and checkpoints),
+    // and it follows the connection when that reopens.
+    void photoReadsHoldNoLock()
+    {
+        const QByteArray photo = makeJpeg(16, 16);
+        db->setPhoto(1, photo);
+        Query q(db->connection, "select idKleimo, tPhoto from Kleima order by idKleimo");
+        q.open();
+        QCOMPARE(q.value("tPhoto").toByteArray(), photo);
+
+        sqlite3* other = nullptr;
+        QCOMPARE(sqlite3_open_v2(db->path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const int written = sqlite3_exec(other, "update Kleima set tPhoto = x'ffd8ffd9' where idKleimo = 1", nullptr,
+                                         nullptr, nullptr);
+        const int checkpointed = sqlite3_wal_checkpoint_v2(other, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        sqlite3_close(other);
+        QCOMPARE(written, SQLITE_OK);
+        QCOMPARE(checkpointed, SQLITE_OK);
+        QCOMPARE(q.value("tPhoto").toByteArray(), QByteArray("\xff\xd8\xff\xd9"));
+
+        db->connection.close();
+        db->connection.openOrCreate(db->path);
+        db->setPhoto(1, photo);
+        QCOMPARE(q.value("tPhoto").toByteArray(), photo);
+        {
+            const MappedReading mapped(db->connection);
+            QCOMPARE(q.value("tPhoto").toByteArray(), photo);
+        }
+        QCOMPARE(db->scalar("pragma mmap_size"), QVariant(0LL));
+    }
+
     void binaryWithoutSelectedKeyUsesHiddenKey_data()
     {
         QTest::addColumn<QString>("sql");
