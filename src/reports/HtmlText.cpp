@@ -81,6 +81,14 @@ template <bool Escape> void encode(QByteArray& out, const QString& text)
                 case U'"':
                     p = appendLiteral(p, "&quot;");
                     continue;
+                // A line break in a catalogue text would split its row's line: the page keeps
+                // five lines a row, and the browser shows the break as a blank all the same.
+                case U'\r':
+                    p = appendLiteral(p, "&#13;");
+                    continue;
+                case U'\n':
+                    p = appendLiteral(p, "&#10;");
+                    continue;
                 default:
                     break;
                 }

@@ -69,6 +69,9 @@ void tst_HtmlText::cellText_data()
                                            << QByteArray("Z&#228;h &#10003;");
     QTest::newRow("beyond the basic plane") << QStringLiteral("🧱") << QByteArray("&#129521;")
                                             << QByteArray("&#129521;");
+    // Found by fuzzing: a line break in a name split its row's line on the page.
+    QTest::newRow("line breaks") << QStringLiteral("А\r\nБ\nВ") << QByteArray("\xc0\r\n\xc1\n\xc2")
+                                 << QByteArray("\xc0&#13;&#10;\xc1&#10;\xc2");
     QTest::newRow("half a surrogate pair") << QString(QChar(0xD83E)) + QLatin1Char('x') << QByteArray("&#65533;x")
                                            << QByteArray("&#65533;x");
 }
