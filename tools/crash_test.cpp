@@ -1192,8 +1192,10 @@ QString settingsProblem(const QByteArray& bytes, const QString& user)
 QList<Entry> readJournal(const QString& path)
 {
     QList<Entry> entries;
-    const QByteArray bytes = fileBytes(path);
-    for (const QByteArray& raw : bytes.split('\n')) {
+    QList<QByteArray> lines = fileBytes(path).split('\n');
+    // The piece after the last line break is a line the kill cut short (or nothing): not written.
+    lines.removeLast();
+    for (const QByteArray& raw : lines) {
         if (raw.isEmpty())
             continue;
         const QString line = QString::fromUtf8(raw);
@@ -1219,6 +1221,8 @@ struct Totals {
     int cutOperations = 0; // an operation was under way when the kill came
     int cutAndWhole = 0;   // ... and its effect was wholly there
     int backupsDue = 0;
+    int killsInBackupCopy = 0; // the half-made copy was still beside the catalogue
+    int emptiedLocks = 0;
     QStringList violations;
 };
 
@@ -1258,7 +1262,9 @@ public:
         std::printf("  operations cut by the kill:     %d (%d of them wholly done, the rest wholly absent)\n",
                     m_totals.cutOperations, m_totals.cutAndWhole);
         std::printf("  kills before the window showed: %d\n", m_totals.killedBeforeReady);
-        std::printf("  runs with an automatic backup due: %d\n", m_totals.backupsDue);
+        std::printf("  lock files left empty:          %d\n", m_totals.emptiedLocks);
+        std::printf("  runs with an automatic backup due: %d (%d kills during its copy)\n", m_totals.backupsDue,
+                    m_totals.killsInBackupCopy);
         std::printf("  stamps in the catalogue now:    %lld\n", static_cast<long long>(stamps));
         std::printf("  time:                           %.0f s\n", clock.elapsed() / 1000.0);
         std::printf("  violations:                     %d\n", int(m_totals.violations.size()));
@@ -1285,6 +1291,7 @@ private:
         const QString journal = m_folder + QStringLiteral("/journal-%1.txt").arg(kill);
         QFile::remove(journal);
         const int delay = m_random.between(20, m_maxDelay);
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
         const QByteArray self = QCoreApplication::applicationFilePath().toLocal8Bit();
         const QByteArray folder = m_folder.toLocal8Bit();
         const QByteArray journalPath = journal.toLocal8Bit();
@@ -1314,6 +1321,17 @@ private:
             waitpid(pid, &status, 0);
         }
         ++m_totals.kills;
+        // Now and then the kill stands for a power cut: the lock file is left empty, as the disk may
+        // keep a file whose content had not reached it yet. The next start must take it over.
+        const QString lock = databasePath(m_folder) + QStringLiteral(".lock");
+        if (QFileInfo::exists(lock) && m_random.chance(0.05)) {
+            QFile file(lock);
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                ++m_totals.emptiedLocks;
+        }
+        const QFileInfo copy(databasePath(m_folder) + QStringLiteral(".bak.tmp"));
+        if (copy.exists() && copy.lastModified() >= started)
+            ++m_totals.killsInBackupCopy;
 
         const QList<Entry> entries = readJournal(journal);
         bool keepJournal = false;
