@@ -54,6 +54,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -436,16 +437,16 @@ private:
         const std::vector<Choice> choices = {
             {10, [this] { return stampAdd(); }},
             {10, [this] { return stampEdit(); }},
-            {stamps > 25 ? 8 : 2, [this] { return stampDelete(); }},
+            {stamps > 120 ? 20 : stamps > 25 ? 8 : 2, [this] { return stampDelete(); }},
             {10, [this] { return stripAdd(); }},
             {10, [this] { return stripSave(); }},
-            {stamps > 25 ? 8 : 2, [this] { return stripDelete(); }},
+            {stamps > 120 ? 20 : stamps > 25 ? 8 : 2, [this] { return stripDelete(); }},
             {5, [this] { return zavodSave(true); }},
             {5, [this] { return zavodSave(false); }},
-            {factories > 6 ? 3 : 0, [this] { return zavodDelete(); }},
+            {factories > 40 ? 12 : factories > 6 ? 3 : 0, [this] { return zavodDelete(); }},
             {6, [this] { return sprAdd(); }},
             {5, [this] { return sprEdit(); }},
-            {places > 6 ? 4 : 1, [this] { return sprDelete(); }},
+            {places > 60 ? 14 : places > 6 ? 4 : 1, [this] { return sprDelete(); }},
             {5, [this] { return settingsSave(); }},
         };
         int total = 0;
@@ -843,6 +844,20 @@ QByteArray seedSettings()
            "[SprTab3]\r\nCol1=311\r\n";
 }
 
+// Half the seed's photographs are the largest picture: a catalogue of some tens of megabytes
+// takes the automatic backup long enough for kills to land in its copy.
+int largest(const Pictures& pictures, Random& random)
+{
+    if (random.chance(0.5))
+        return random.below(int(pictures.bytes.size()));
+    int best = 0;
+    for (int i = 1; i < pictures.bytes.size(); ++i) {
+        if (pictures.bytes.at(i).size() > pictures.bytes.at(best).size())
+            best = i;
+    }
+    return best;
+}
+
 // A catalogue every invariant holds in: places in a chain, factories with stamps, one
 // collection record per stamp, photographs from the known pictures.
 void seedCatalogue(const QString& folder, const Pictures& pictures)
@@ -869,11 +884,11 @@ void seedCatalogue(const QString& folder, const Pictures& pictures)
                 {1 + random.below(3), 1 + random.below(9), 1 + random.below(18), QStringLiteral("Улица %1").arg(z),
                  QStringLiteral("Заводчиков %1").arg(z)});
         const qint64 factory = db.count(QStringLiteral("select max(idZavod) from Zavod"));
-        const int stamps = random.between(0, 8);
+        const int stamps = random.between(2, 14);
         for (int s = 1; s <= stamps; ++s) {
             db.exec(QStringLiteral("insert into Kleima (lnkZavod, tText, tPhoto) values (?, ?, ?)"),
                     {factory, QStringLiteral("Клеймо %1-%2").arg(z).arg(s),
-                     pictures.bytes.at(random.below(int(pictures.bytes.size())))});
+                     pictures.bytes.at(largest(pictures, random))});
             const qint64 stamp = db.count(QStringLiteral("select max(idKleimo) from Kleima"));
             const bool inCol = random.chance(0.7);
             db.exec(QStringLiteral("insert into ItemsCol (lnkKleimo, tInCol, tDubl, tOwner, mComment) values (?, ?, 0, "
@@ -1223,6 +1238,7 @@ struct Totals {
     int backupsDue = 0;
     int killsInBackupCopy = 0; // the half-made copy was still beside the catalogue
     int emptiedLocks = 0;
+    QMap<QString, int> byKind;
     QStringList violations;
 };
 
@@ -1259,6 +1275,10 @@ public:
         std::printf("\ncrash test of %s, seed %llu\n", qPrintable(m_folder), static_cast<unsigned long long>(m_seed));
         std::printf("  kills:                          %d\n", m_totals.kills);
         std::printf("  operations finished:            %d\n", m_totals.operations);
+        QStringList kinds;
+        for (auto it = m_totals.byKind.cbegin(); it != m_totals.byKind.cend(); ++it)
+            kinds << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        std::printf("    %s\n", qPrintable(kinds.join(QStringLiteral(", "))));
         std::printf("  operations cut by the kill:     %d (%d of them wholly done, the rest wholly absent)\n",
                     m_totals.cutOperations, m_totals.cutAndWhole);
         std::printf("  kills before the window showed: %d\n", m_totals.killedBeforeReady);
@@ -1358,6 +1378,7 @@ private:
                 begun.insert(e["seq"], &e), cut = &e;
             else if (e.kind == QLatin1Char('E')) {
                 ++m_totals.operations;
+                ++m_totals.byKind[e["op"]];
                 lastDone = begun.value(e["seq"]);
                 cut = nullptr;
                 if (e["op"] == QLatin1String("settings"))
@@ -1395,12 +1416,7 @@ private:
                 violation(kill, QStringLiteral("journal mode is %1").arg(mode));
             for (const QString& v : invariantViolations(db, m_pictures))
                 violation(kill, v);
-            if (lastDone) {
-                const Verdict v = effectOf(db, *lastDone, m_pictures);
-                if (v.state != State::Present)
-                    violation(kill, QStringLiteral("finished operation is not (wholly) there: %1 %2")
-                                        .arg(lastDone->text, v.why));
-            }
+            bool cutDone = false;
             if (cut) {
                 ++m_totals.cutOperations;
                 const Verdict v = effectOf(db, *cut, m_pictures);
@@ -1408,6 +1424,15 @@ private:
                     violation(kill, QStringLiteral("cut operation half done: %1: %2").arg(cut->text, v.why));
                 else if (v.state == State::Present)
                     ++m_totals.cutAndWhole;
+                cutDone = v.state != State::Absent;
+            }
+            // The operation the kill cut may have changed what the last finished one wrote (an edit
+            // of the stamp just added): the last finished one is checked when the cut one left nothing.
+            if (lastDone && !cutDone) {
+                const Verdict v = effectOf(db, *lastDone, m_pictures);
+                if (v.state != State::Present)
+                    violation(kill, QStringLiteral("finished operation is not (wholly) there: %1 %2")
+                                        .arg(lastDone->text, v.why));
             }
         }
         for (const QString& suffix : {QStringLiteral(".bak"), QStringLiteral(".bak.1")}) {
