@@ -61,8 +61,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-#include <QUrl>
 #include <QToolButton>
+#include <QUrl>
 
 #include <csignal>
 #include <cstdio>
@@ -340,7 +340,8 @@ public:
     {
         m_program = std::make_unique<Program>(m_ws, m_folder);
         if (!m_program->startUp()) {
-            note(QStringLiteral("X\tmessage=") + oneLine(m_ws.texts(ScriptedWindowSystem::Kind::Error).join(QLatin1Char('|'))));
+            note(QStringLiteral("X\tmessage=") +
+                 oneLine(m_ws.texts(ScriptedWindowSystem::Kind::Error).join(QLatin1Char('|'))));
             return 3;
         }
         m_program->showMainWindow();
@@ -409,7 +410,9 @@ private:
         if (m_ws.pendingAnswers() > 0)
             problems << QStringLiteral("%1 answers never asked for").arg(m_ws.pendingAnswers());
         if (!problems.isEmpty())
-            note(QStringLiteral("F\tseq=%1\top=%2\tmessage=%3").arg(m_seq).arg(what, oneLine(problems.join(QStringLiteral(" | ")))));
+            note(QStringLiteral("F\tseq=%1\top=%2\tmessage=%3")
+                     .arg(m_seq)
+                     .arg(what, oneLine(problems.join(QStringLiteral(" | ")))));
         m_ws.clear();
     }
 
@@ -437,16 +440,28 @@ private:
         const std::vector<Choice> choices = {
             {10, [this] { return stampAdd(); }},
             {10, [this] { return stampEdit(); }},
-            {stamps > 120 ? 20 : stamps > 25 ? 8 : 2, [this] { return stampDelete(); }},
+            {stamps > 120  ? 20
+             : stamps > 25 ? 8
+                           : 2,
+             [this] { return stampDelete(); }},
             {10, [this] { return stripAdd(); }},
             {10, [this] { return stripSave(); }},
-            {stamps > 120 ? 20 : stamps > 25 ? 8 : 2, [this] { return stripDelete(); }},
+            {stamps > 120  ? 20
+             : stamps > 25 ? 8
+                           : 2,
+             [this] { return stripDelete(); }},
             {5, [this] { return zavodSave(true); }},
             {5, [this] { return zavodSave(false); }},
-            {factories > 40 ? 12 : factories > 6 ? 3 : 0, [this] { return zavodDelete(); }},
+            {factories > 40  ? 12
+             : factories > 6 ? 3
+                             : 0,
+             [this] { return zavodDelete(); }},
             {6, [this] { return sprAdd(); }},
             {5, [this] { return sprEdit(); }},
-            {places > 60 ? 14 : places > 6 ? 4 : 1, [this] { return sprDelete(); }},
+            {places > 60  ? 14
+             : places > 6 ? 4
+                          : 1,
+             [this] { return sprDelete(); }},
             {5, [this] { return settingsSave(); }},
         };
         int total = 0;
@@ -559,7 +574,8 @@ private:
         const qint64 stamp = data().ADOKleima.value(QStringLiteral("idKleimo")).toLongLong();
         const qint64 item = data().ADOKleima.value(QStringLiteral("idItem")).toLongLong();
         m_ws.queueAnswer(WindowSystem::Answer::Yes);
-        begin(QStringLiteral("stampDelete"), {QStringLiteral("stamp=%1").arg(stamp), QStringLiteral("item=%1").arg(item)});
+        begin(QStringLiteral("stampDelete"),
+              {QStringLiteral("stamp=%1").arg(stamp), QStringLiteral("item=%1").arg(item)});
         click(find<QPushButton>("btnKleimoDelKleimo"));
         end(QStringLiteral("stampDelete"));
         return true;
@@ -580,10 +596,7 @@ private:
         return !withStamps || strip()->StripCount > 0;
     }
 
-    int pickShownSlot()
-    {
-        return 1 + m_random.below(std::min(strip()->StripCount, ZavodStrip::kSlotCount));
-    }
+    int pickShownSlot() { return 1 + m_random.below(std::min(strip()->StripCount, ZavodStrip::kSlotCount)); }
 
     bool stripAdd()
     {
@@ -602,8 +615,9 @@ private:
         type(strip()->StripText(slot), text);
         const bool inCol = m_random.chance(0.6);
         m_ws.queueAnswer(inCol ? WindowSystem::Answer::Yes : WindowSystem::Answer::No);
-        begin(QStringLiteral("stripAdd"), {QStringLiteral("zavod=%1").arg(factory), QStringLiteral("text=") + text,
-                                           QStringLiteral("photo=%1").arg(picture), QStringLiteral("incol=") + flag(inCol)});
+        begin(QStringLiteral("stripAdd"),
+              {QStringLiteral("zavod=%1").arg(factory), QStringLiteral("text=") + text,
+               QStringLiteral("photo=%1").arg(picture), QStringLiteral("incol=") + flag(inCol)});
         click(strip()->StripSave(slot));
         end(QStringLiteral("stripAdd"));
         return true;
@@ -626,9 +640,9 @@ private:
         }
         const QString text = marker("U");
         type(strip()->StripText(slot), text);
-        begin(QStringLiteral("stripSave"), {QStringLiteral("stamp=%1").arg(stamp), QStringLiteral("text=") + text,
-                                            QStringLiteral("photo=%1").arg(picture),
-                                            QStringLiteral("oldphoto=%1").arg(oldPhoto)});
+        begin(QStringLiteral("stripSave"),
+              {QStringLiteral("stamp=%1").arg(stamp), QStringLiteral("text=") + text,
+               QStringLiteral("photo=%1").arg(picture), QStringLiteral("oldphoto=%1").arg(oldPhoto)});
         click(strip()->StripSave(slot));
         end(QStringLiteral("stripSave"));
         return true;
@@ -640,10 +654,12 @@ private:
             return false;
         const int slot = pickShownSlot();
         const qint64 stamp = strip()->slotKey(slot).toLongLong();
-        const QList<qint64> items = m_peek->keys(QStringLiteral("select idItem from ItemsCol where lnkKleimo = ?"), {stamp});
+        const QList<qint64> items =
+            m_peek->keys(QStringLiteral("select idItem from ItemsCol where lnkKleimo = ?"), {stamp});
         click(strip()->StripPhoto(slot));
         m_ws.queueAnswer(WindowSystem::Answer::Yes);
-        begin(QStringLiteral("stripDelete"), {QStringLiteral("stamp=%1").arg(stamp), QStringLiteral("items=") + joinKeys(items)});
+        begin(QStringLiteral("stripDelete"),
+              {QStringLiteral("stamp=%1").arg(stamp), QStringLiteral("items=") + joinKeys(items)});
         click(strip()->deleteButton());
         end(QStringLiteral("stripDelete"));
         return true;
@@ -698,14 +714,16 @@ private:
         if (!clickZavodRow(false))
             return false;
         const qint64 factory = zavod()->shownZavodKey();
-        const QList<qint64> stamps = m_peek->keys(QStringLiteral("select idKleimo from Kleima where lnkZavod = ?"), {factory});
+        const QList<qint64> stamps =
+            m_peek->keys(QStringLiteral("select idKleimo from Kleima where lnkZavod = ?"), {factory});
         const QList<qint64> items = m_peek->keys(
-            QStringLiteral("select idItem from ItemsCol where lnkKleimo in (select idKleimo from Kleima where lnkZavod = ?)"),
+            QStringLiteral(
+                "select idItem from ItemsCol where lnkKleimo in (select idKleimo from Kleima where lnkZavod = ?)"),
             {factory});
         m_ws.queueAnswer(WindowSystem::Answer::Yes);
-        begin(QStringLiteral("zavodDelete"), {QStringLiteral("zavod=%1").arg(factory),
-                                              QStringLiteral("stamps=") + joinKeys(stamps),
-                                              QStringLiteral("items=") + joinKeys(items)});
+        begin(QStringLiteral("zavodDelete"),
+              {QStringLiteral("zavod=%1").arg(factory), QStringLiteral("stamps=") + joinKeys(stamps),
+               QStringLiteral("items=") + joinKeys(items)});
         click(find<QToolButton>("btnZavodDelZavod"));
         end(QStringLiteral("zavodDelete"));
         return true;
@@ -723,7 +741,10 @@ private:
         const Query* lists[] = {&data().ADOStrana, &data().ADOGubernia, &data().ADOGorod};
         return *lists[level];
     }
-    qint64 currentId(int level) const { return sprList(level).value(QStringLiteral("id") + kindOf(level)).toLongLong(); }
+    qint64 currentId(int level) const
+    {
+        return sprList(level).value(QStringLiteral("id") + kindOf(level)).toLongLong();
+    }
 
     // Clicks down the chain to `level`; the last list must show a row when `needRow`.
     bool selectDown(int level, bool needRow)
@@ -799,9 +820,9 @@ private:
             cities = m_peek->keys(QStringLiteral("select idGorod from sprGorod where lnkGubernia = ?"), {id});
         }
         m_ws.queueAnswer(WindowSystem::Answer::Yes);
-        begin(QStringLiteral("sprDelete"), {QStringLiteral("level=%1").arg(level), QStringLiteral("id=%1").arg(id),
-                                            QStringLiteral("provinces=") + joinKeys(provinces),
-                                            QStringLiteral("cities=") + joinKeys(cities)});
+        begin(QStringLiteral("sprDelete"),
+              {QStringLiteral("level=%1").arg(level), QStringLiteral("id=%1").arg(id),
+               QStringLiteral("provinces=") + joinKeys(provinces), QStringLiteral("cities=") + joinKeys(cities)});
         click(spr()->box(level)->deleteButton());
         end(QStringLiteral("sprDelete"));
         return true;
@@ -886,16 +907,17 @@ void seedCatalogue(const QString& folder, const Pictures& pictures)
         const qint64 factory = db.count(QStringLiteral("select max(idZavod) from Zavod"));
         const int stamps = random.between(2, 14);
         for (int s = 1; s <= stamps; ++s) {
-            db.exec(QStringLiteral("insert into Kleima (lnkZavod, tText, tPhoto) values (?, ?, ?)"),
-                    {factory, QStringLiteral("Клеймо %1-%2").arg(z).arg(s),
-                     pictures.bytes.at(largest(pictures, random))});
+            db.exec(
+                QStringLiteral("insert into Kleima (lnkZavod, tText, tPhoto) values (?, ?, ?)"),
+                {factory, QStringLiteral("Клеймо %1-%2").arg(z).arg(s), pictures.bytes.at(largest(pictures, random))});
             const qint64 stamp = db.count(QStringLiteral("select max(idKleimo) from Kleima"));
             const bool inCol = random.chance(0.7);
             db.exec(QStringLiteral("insert into ItemsCol (lnkKleimo, tInCol, tDubl, tOwner, mComment) values (?, ?, 0, "
                                    "'crash', '')"),
                     {stamp, inCol ? 1 : 0});
             if (inCol)
-                db.exec(QStringLiteral("update Kleima set lnkItemsCol = (select max(idItem) from ItemsCol) where idKleimo = ?"),
+                db.exec(QStringLiteral(
+                            "update Kleima set lnkItemsCol = (select max(idItem) from ItemsCol) where idKleimo = ?"),
                         {stamp});
         }
     }
@@ -930,13 +952,16 @@ QStringList invariantViolations(Db& db, const Pictures& pictures)
                QStringLiteral("select lnkKleimo from ItemsCol group by lnkKleimo having count(*) > 1"));
     expectNone("stamp without its factory",
                QStringLiteral("select idKleimo from Kleima where lnkZavod not in (select idZavod from Zavod)"));
-    expectNone("province without its country",
-               QStringLiteral("select idGubernia from sprGubernia where lnkStrana not in (select idStrana from sprStrana)"));
-    expectNone("city without its province",
-               QStringLiteral("select idGorod from sprGorod where lnkGubernia not in (select idGubernia from sprGubernia)"));
-    expectNone("back link to another stamp's or a missing record",
-               QStringLiteral("select idKleimo from Kleima k where ifnull(lnkItemsCol, 0) <> 0 and not exists "
-                              "(select 1 from ItemsCol i where i.idItem = k.lnkItemsCol and i.lnkKleimo = k.idKleimo)"));
+    expectNone(
+        "province without its country",
+        QStringLiteral("select idGubernia from sprGubernia where lnkStrana not in (select idStrana from sprStrana)"));
+    expectNone(
+        "city without its province",
+        QStringLiteral("select idGorod from sprGorod where lnkGubernia not in (select idGubernia from sprGubernia)"));
+    expectNone(
+        "back link to another stamp's or a missing record",
+        QStringLiteral("select idKleimo from Kleima k where ifnull(lnkItemsCol, 0) <> 0 and not exists "
+                       "(select 1 from ItemsCol i where i.idItem = k.lnkItemsCol and i.lnkKleimo = k.idKleimo)"));
     for (const QVariantList& r : db.rows(QStringLiteral("select idKleimo, tPhoto from Kleima"))) {
         if (pictures.indexOf(r.value(1).toByteArray()) == -2)
             found << QStringLiteral("photograph of stamp %1 is none of the pictures (%2 bytes)")
@@ -1003,7 +1028,9 @@ Verdict effectOf(Db& db, const Entry& b, const Pictures& pictures)
             QStringLiteral("select idKleimo, lnkZavod, tPhoto, lnkItemsCol from Kleima where tText = ? collate binary"),
             {b["text"]});
         const qint64 orphanComments =
-            strip ? 0 : db.count(QStringLiteral("select count(*) from ItemsCol where mComment = ? collate binary"), {b["comment"]});
+            strip ? 0
+                  : db.count(QStringLiteral("select count(*) from ItemsCol where mComment = ? collate binary"),
+                             {b["comment"]});
         if (stamps.isEmpty())
             return orphanComments ? Verdict{State::Partial, QStringLiteral("collection record without the new stamp")}
                                   : Verdict{State::Absent, {}};
@@ -1032,13 +1059,15 @@ Verdict effectOf(Db& db, const Entry& b, const Pictures& pictures)
         return {State::Present, {}};
     }
     if (op == QLatin1String("stampEdit")) {
-        const bool text = db.count(QStringLiteral("select count(*) from Kleima where idKleimo = ? and tText = ? collate binary"),
-                                   {b.num("stamp"), b["text"]}) > 0;
+        const bool text =
+            db.count(QStringLiteral("select count(*) from Kleima where idKleimo = ? and tText = ? collate binary"),
+                     {b.num("stamp"), b["text"]}) > 0;
         const bool record = db.count(QStringLiteral("select count(*) from ItemsCol where idItem = ? and mComment = ? "
                                                     "collate binary and tInCol = ? and tDubl = ?"),
                                      {b.num("item"), b["comment"], b.num("incol"), b.num("dubl")}) > 0;
-        const bool comment = db.count(QStringLiteral("select count(*) from ItemsCol where idItem = ? and mComment = ? collate binary"),
-                                      {b.num("item"), b["comment"]}) > 0;
+        const bool comment =
+            db.count(QStringLiteral("select count(*) from ItemsCol where idItem = ? and mComment = ? collate binary"),
+                     {b.num("item"), b["comment"]}) > 0;
         if (text && record)
             return {State::Present, {}};
         if (!text && !comment)
@@ -1046,7 +1075,8 @@ Verdict effectOf(Db& db, const Entry& b, const Pictures& pictures)
         return {State::Partial, QStringLiteral("stamp text written: %1, record written: %2").arg(text).arg(comment)};
     }
     if (op == QLatin1String("stampDelete"))
-        return deleted(allOrNone(db, {byKey("Kleima", "idKleimo", b.num("stamp")), byKey("ItemsCol", "idItem", b.num("item"))}));
+        return deleted(
+            allOrNone(db, {byKey("Kleima", "idKleimo", b.num("stamp")), byKey("ItemsCol", "idItem", b.num("item"))}));
     if (op == QLatin1String("stripSave")) {
         const QList<QVariantList> r =
             db.rows(QStringLiteral("select tText, tPhoto from Kleima where idKleimo = ?"), {b.num("stamp")});
@@ -1059,10 +1089,8 @@ Verdict effectOf(Db& db, const Entry& b, const Pictures& pictures)
             return {State::Present, {}};
         if (!text && photo == int(b.num("oldphoto")))
             return {State::Absent, {}};
-        return {State::Partial, QStringLiteral("text written: %1, photograph %2 where %3 was picked")
-                                    .arg(text)
-                                    .arg(photo)
-                                    .arg(wanted)};
+        return {State::Partial,
+                QStringLiteral("text written: %1, photograph %2 where %3 was picked").arg(text).arg(photo).arg(wanted)};
     }
     if (op == QLatin1String("stripDelete")) {
         QList<std::pair<QString, std::pair<QString, qint64>>> rows = {byKey("Kleima", "idKleimo", b.num("stamp"))};
@@ -1086,12 +1114,14 @@ Verdict effectOf(Db& db, const Entry& b, const Pictures& pictures)
         const QStringList isNew = {b["newcountry"], b["newprovince"], b["newcity"]};
         QList<qint64> ids;
         for (int i = 0; i < 3; ++i)
-            ids << db.scalar(QStringLiteral("select min(id%1) from spr%1 where t%1 = ? collate binary").arg(kinds.at(i)),
-                             {names.at(i)})
+            ids << db.scalar(
+                         QStringLiteral("select min(id%1) from spr%1 where t%1 = ? collate binary").arg(kinds.at(i)),
+                         {names.at(i)})
                        .toLongLong();
-        const QList<QVariantList> factory = db.rows(
-            QStringLiteral("select idZavod, lnkStrana, lnkGubernia, lnkGorod from Zavod where tLName = ? collate binary"),
-            {b["lname"]});
+        const QList<QVariantList> factory =
+            db.rows(QStringLiteral(
+                        "select idZavod, lnkStrana, lnkGubernia, lnkGorod from Zavod where tLName = ? collate binary"),
+                    {b["lname"]});
         bool previousThere = true;
         for (int i = 0; i < 3; ++i) {
             if (isNew.at(i) != QLatin1String("1"))
@@ -1099,12 +1129,14 @@ Verdict effectOf(Db& db, const Entry& b, const Pictures& pictures)
             if (ids.at(i) && !previousThere)
                 return {State::Partial, QStringLiteral("new %1 added before the place above it").arg(kinds.at(i))};
             if (ids.at(i) && i > 0) {
-                const qint64 parent = db.count(QStringLiteral("select %1 from spr%2 where id%2 = ?")
-                                                   .arg(i == 1 ? QStringLiteral("lnkStrana") : QStringLiteral("lnkGubernia"),
-                                                        kinds.at(i)),
-                                               {ids.at(i)});
+                const qint64 parent = db.count(
+                    QStringLiteral("select %1 from spr%2 where id%2 = ?")
+                        .arg(i == 1 ? QStringLiteral("lnkStrana") : QStringLiteral("lnkGubernia"), kinds.at(i)),
+                    {ids.at(i)});
                 if (parent != ids.at(i - 1))
-                    return {State::Partial, QStringLiteral("new %1 linked to %2, not %3").arg(kinds.at(i)).arg(parent).arg(ids.at(i - 1))};
+                    return {
+                        State::Partial,
+                        QStringLiteral("new %1 linked to %2, not %3").arg(kinds.at(i)).arg(parent).arg(ids.at(i - 1))};
             }
             previousThere = ids.at(i) != 0;
         }
@@ -1117,17 +1149,22 @@ Verdict effectOf(Db& db, const Entry& b, const Pictures& pictures)
             return {State::Partial, QStringLiteral("another factory got the new name")};
         for (int i = 0; i < 3; ++i) {
             if (!ids.at(i) || z.value(1 + i).toLongLong() != ids.at(i))
-                return {State::Partial, QStringLiteral("factory's %1 is %2, not %3").arg(kinds.at(i)).arg(z.value(1 + i).toLongLong()).arg(ids.at(i))};
+                return {State::Partial, QStringLiteral("factory's %1 is %2, not %3")
+                                            .arg(kinds.at(i))
+                                            .arg(z.value(1 + i).toLongLong())
+                                            .arg(ids.at(i))};
         }
         return {State::Present, {}};
     }
     if (op == QLatin1String("sprAdd")) {
         const int level = int(b.num("level"));
         const QStringList kinds = {QStringLiteral("Strana"), QStringLiteral("Gubernia"), QStringLiteral("Gorod")};
-        const QString parentColumn = level == 1 ? QStringLiteral(", lnkStrana") : level == 2 ? QStringLiteral(", lnkGubernia") : QStringLiteral(", 0");
-        const QList<QVariantList> r = db.rows(QStringLiteral("select id%1%2 from spr%1 where t%1 = ? collate binary")
-                                                  .arg(kinds.at(level), parentColumn),
-                                              {b["name"]});
+        const QString parentColumn = level == 1   ? QStringLiteral(", lnkStrana")
+                                     : level == 2 ? QStringLiteral(", lnkGubernia")
+                                                  : QStringLiteral(", 0");
+        const QList<QVariantList> r = db.rows(
+            QStringLiteral("select id%1%2 from spr%1 where t%1 = ? collate binary").arg(kinds.at(level), parentColumn),
+            {b["name"]});
         if (r.isEmpty())
             return {State::Absent, {}};
         if (r.size() > 1 || r.first().value(1).toLongLong() != b.num("parent"))
@@ -1166,10 +1203,13 @@ QString settingsProblem(const QByteArray& bytes, const QString& user)
     if (bytes.isEmpty())
         return QStringLiteral("conf.ini is empty or missing");
     const QList<std::pair<QString, QStringList>> wanted = {
-        {QStringLiteral("Kleima"), {QStringLiteral("Username"), QStringLiteral("MainX"), QStringLiteral("MainY"),
-                                    QStringLiteral("MainH"), QStringLiteral("MainW"), QStringLiteral("MainWS")}},
-        {QStringLiteral("KleimaTab"), {QStringLiteral("Col1"), QStringLiteral("Col2"), QStringLiteral("Col3"), QStringLiteral("Col4")}},
-        {QStringLiteral("ZavodTab"), {QStringLiteral("Col1"), QStringLiteral("Col2"), QStringLiteral("Col3"), QStringLiteral("Col4")}},
+        {QStringLiteral("Kleima"),
+         {QStringLiteral("Username"), QStringLiteral("MainX"), QStringLiteral("MainY"), QStringLiteral("MainH"),
+          QStringLiteral("MainW"), QStringLiteral("MainWS")}},
+        {QStringLiteral("KleimaTab"),
+         {QStringLiteral("Col1"), QStringLiteral("Col2"), QStringLiteral("Col3"), QStringLiteral("Col4")}},
+        {QStringLiteral("ZavodTab"),
+         {QStringLiteral("Col1"), QStringLiteral("Col2"), QStringLiteral("Col3"), QStringLiteral("Col4")}},
         {QStringLiteral("StatTab1"), {QStringLiteral("Col1"), QStringLiteral("Col2")}},
         {QStringLiteral("StatTab2"), {QStringLiteral("Col1"), QStringLiteral("Col2")}},
         {QStringLiteral("SprTab1"), {QStringLiteral("Col1")}},
@@ -1271,7 +1311,8 @@ public:
                             int(m_totals.violations.size()), clock.elapsed() / 1000.0);
             std::fflush(stdout);
         }
-        const qint64 stamps = Db(databasePath(m_folder), Db::Mode::ReadOnly).count(QStringLiteral("select count(*) from Kleima"));
+        const qint64 stamps =
+            Db(databasePath(m_folder), Db::Mode::ReadOnly).count(QStringLiteral("select count(*) from Kleima"));
         std::printf("\ncrash test of %s, seed %llu\n", qPrintable(m_folder), static_cast<unsigned long long>(m_seed));
         std::printf("  kills:                          %d\n", m_totals.kills);
         std::printf("  operations finished:            %d\n", m_totals.operations);
@@ -1294,7 +1335,10 @@ public:
     }
 
 private:
-    void violation(int kill, const QString& what) { m_totals.violations << QStringLiteral("kill %1: %2").arg(kill).arg(what); }
+    void violation(int kill, const QString& what)
+    {
+        m_totals.violations << QStringLiteral("kill %1: %2").arg(kill).arg(what);
+    }
 
     void runOnce(int kill)
     {
@@ -1431,8 +1475,9 @@ private:
             if (lastDone && !cutDone) {
                 const Verdict v = effectOf(db, *lastDone, m_pictures);
                 if (v.state != State::Present)
-                    violation(kill, QStringLiteral("finished operation is not (wholly) there: %1 %2")
-                                        .arg(lastDone->text, v.why));
+                    violation(
+                        kill,
+                        QStringLiteral("finished operation is not (wholly) there: %1 %2").arg(lastDone->text, v.why));
             }
         }
         for (const QString& suffix : {QStringLiteral(".bak"), QStringLiteral(".bak.1")}) {
