@@ -70,6 +70,9 @@
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1538,6 +1541,12 @@ int usage()
 int main(int argc, char* argv[])
 {
     if (argc >= 5 && std::strcmp(argv[1], "--driver") == 0) {
+#ifdef __linux__
+        // The driver loops until it is killed: when the parent goes first, it goes with it.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() == 1)
+            return 4;
+#endif
         QApplication app(argc, argv);
         const QString folder = QString::fromLocal8Bit(argv[2]);
         Driver driver(folder, QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toULongLong());
