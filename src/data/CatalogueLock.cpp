@@ -2,7 +2,37 @@
 
 #include "DbError.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Whether some process holds the lock file open as its lock: Qt keeps a lock of the system's
+// own (flock) on it for as long as the copy that made it runs, and the system drops it when
+// that process ends in any way.
+bool heldByARunningProcess(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd); // drops the probe's own lock, if it got one
+    return held;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+} // namespace
 
 CatalogueLock::CatalogueLock(const QString& databasePath)
     : m_path(databasePath), m_lock(lockPath(databasePath))
@@ -27,6 +57,10 @@ void CatalogueLock::acquire()
         m_unclean = leftOver;
         return;
     }
+    if (m_lock.error() == QLockFile::LockFailedError && takeOverOwnerlessLock() && m_lock.tryLock(0)) {
+        m_unclean = true;
+        return;
+    }
     switch (m_lock.error()) {
     case QLockFile::LockFailedError:
         throw DbError(QStringLiteral("Каталог %1 уже открыт другой копией программы. Закройте её и запустите "
@@ -40,4 +74,23 @@ void CatalogueLock::acquire()
     default:
         throw DbError(QStringLiteral("Не удалось занять каталог %1 для работы.").arg(m_path));
     }
+}
+
+bool CatalogueLock::takeOverOwnerlessLock()
+{
+    // A kill or a power cut between the lock file's creation and the writing of its owner leaves
+    // it empty (a power cut commonly does: the name reaches the disk before the content). Qt keeps
+    // such a file for ever, so the program would refuse every start as "already open". A copy
+    // that is starting right now writes its owner within moments, so look three times over a tenth
+    // of a second.
+    const QString path = lockPath(m_path);
+    for (int look = 0; look < 3; ++look) {
+        qint64 pid = 0;
+        QString host, application;
+        if (m_lock.getLockInfo(&pid, &host, &application) || heldByARunningProcess(path))
+            return false;
+        if (look < 2)
+            QThread::msleep(50);
+    }
+    return QFile::remove(path) || !QFileInfo::exists(path);
 }

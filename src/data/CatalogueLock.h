@@ -22,6 +22,9 @@ public:
     static QString lockPath(const QString& databasePath);
 
 private:
+    // A lock file that names no owner and that no running process holds is removed; true then.
+    bool takeOverOwnerlessLock();
+
     QString m_path;
     QLockFile m_lock;
     bool m_unclean = false;

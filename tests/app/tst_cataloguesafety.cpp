@@ -13,11 +13,14 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
 #include <QLockFile>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +41,8 @@ private slots:
     void catalogueHeldByAnotherProgram();
     void uncleanEndChecksTheCatalogue();
     void damagedCatalogueAfterUncleanEndNamesTheBackup();
+    void lockWithoutOwnerIsAnUncleanEnd();
+    void lockWithoutOwnerThatIsHeldIsRefused();
     void unusableCatalogueIsRefused_data();
     void unusableCatalogueIsRefused();
     void backupBeforeTheFirstChange();
@@ -237,6 +242,52 @@ void tst_CatalogueSafety::damagedCatalogueAfterUncleanEndNamesTheBackup()
     QVERIFY2(message.contains(QStringLiteral("повреждения")), qPrintable(message));
     QVERIFY2(message.contains(CatalogueBackup::backupPath(path)), qPrintable(message));
     QCOMPARE(fileBytes(path), damaged);
+}
+
+void tst_CatalogueSafety::lockWithoutOwnerIsAnUncleanEnd()
+{
+    // What a kill between the lock file's creation and the writing of its owner leaves, and what
+    // a power cut commonly leaves: the file, empty. Found by the crash test.
+    const QString path = m_catalogue->databasePath();
+    const QString lockPath = CatalogueLock::lockPath(path);
+    m_catalogue->writeFile(QFileInfo(lockPath).fileName(), QByteArray());
+    {
+        CatalogueLock lock(path);
+        lock.acquire();
+        QVERIFY(lock.lastRunEndedUncleanly());
+    }
+
+    m_catalogue->writeFile(QFileInfo(lockPath).fileName(), QByteArray());
+    Program* program = nullptr;
+    QVERIFY2(start(program), qPrintable(lastError()));
+    QCOMPARE(m_ws->texts(Kind::Error), QStringList());
+    // The lock is this run's now, and it keeps a second copy off as any lock does.
+    qint64 pid = 0;
+    QString host, application;
+    QVERIFY(QLockFile(lockPath).getLockInfo(&pid, &host, &application));
+    QCOMPARE(pid, QCoreApplication::applicationPid());
+    ScriptedWindowSystem otherWs;
+    {
+        Program second(otherWs, m_catalogue->folder());
+        QVERIFY(!second.startUp());
+    }
+    QVERIFY(otherWs.texts(Kind::Error).value(0).contains(QStringLiteral("уже открыт другой копией программы")));
+}
+
+void tst_CatalogueSafety::lockWithoutOwnerThatIsHeldIsRefused()
+{
+    // A copy that has just made the file and not yet written its owner holds the file's own lock.
+    const QString lockPath = CatalogueLock::lockPath(m_catalogue->databasePath());
+    m_catalogue->writeFile(QFileInfo(lockPath).fileName(), QByteArray());
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const auto release = qScopeGuard([fd] { ::close(fd); });
+    QCOMPARE(::flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    Program* program = nullptr;
+    QVERIFY(!start(program));
+    QVERIFY2(lastError().contains(QStringLiteral("уже открыт другой копией программы")), qPrintable(lastError()));
+    QVERIFY(QFile::exists(lockPath));
 }
 
 void tst_CatalogueSafety::unusableCatalogueIsRefused_data()
