@@ -3,9 +3,15 @@
 // Writes a new catalogue file with real-looking places, brickworks and stamps,
 // each stamp with a JPEG photograph drawn here (a brick face with the
 // inscription pressed in) and one collection record. The same arguments always
-// give the same content. Large counts (tens of thousands of stamps) are for
-// trying the program under load: brickworks grow with the stamps, and stamps
-// past the first few dozen share a pool of small photographs.
+// give the same content.
+//
+// Small counts (the default) are for looking at the program: a few dozen
+// named brickworks, each stamp with a photograph of its own, three of them
+// 12-megapixel. From 2,000 stamps on the catalogue is shaped like a real big
+// one, for measuring the program under load: per 20,000 stamps about 2,000
+// brickworks, and 5 countries, 80 provinces, 600 cities; every stamp has a
+// photograph of its own of 30-50 KB, and ten are 12-megapixel photographs of
+// 3-5 MB, the first six of them on one brickworks (the strip's six slots).
 
 #include "Connection.h"
 #include "DbError.h"
@@ -28,6 +34,8 @@
 #include <cmath>
 #include <cstdio>
 #include <sqlite3.h>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -37,6 +45,11 @@ constexpr int kMaxStamps = 1000000;
 constexpr int kOwnPhotos = 60;                 // stamps up to here get a photo of their own
 constexpr int kPoolPhotos = 40;                // later stamps share these small ones
 constexpr int kBigPhotoStamps[] = {4, 23, 41}; // 4000x3000, as a modern camera takes them
+constexpr int kLargeFrom = 2000;               // from here on, the shape of a real big catalogue
+constexpr int kLargeCountries = 5, kLargeProvinces = 80, kLargeCities = 600;
+constexpr int kLargeStampsPerWorks = 10;
+constexpr int kLargeBigPhotos = 10;
+constexpr int kLargeBigOnOneWorks = 6;         // the brickworks right after the first
 
 // splitmix64: small, fast and the same on every platform and compiler.
 class Random {
@@ -100,6 +113,37 @@ const City kCities[] = {
     {"Минск", 8},
     {"Выборг", 9},
 };
+
+// Stems of place names for the dictionaries of a big catalogue: a town "Никольск",
+// "Новоникольск", a district "Никольский уезд", a province "Никольская губерния".
+const char* const kPlaceStems[] = {
+    "Николь",   "Покров",    "Троиц",     "Успен",     "Вознесен", "Преображен", "Богородиц", "Благовещен",
+    "Спас",     "Рождествен", "Ильин",    "Петров",    "Иванов",   "Алексеев",   "Михайлов",  "Георгиев",
+    "Дмитров",  "Сергиев",   "Павлов",    "Андреев",   "Васильев", "Григорьев",  "Константинов", "Фёдоров",
+    "Борисов",  "Глебов",    "Белозер",   "Краснояр",  "Камен",    "Лесн",       "Озер",      "Берёзов",
+    "Сосн",     "Дубров",    "Ольхов",    "Липец",     "Клён",     "Рябинов",    "Черемшан",  "Калинов",
+    "Волж",     "Окск",      "Донск",     "Днепров",   "Двин",     "Сухон",      "Шексн",     "Мологск",
+    "Ветлуж",   "Унж",       "Костром",   "Вятск",     "Камск",    "Чусов",      "Уфимск",    "Сокол",
+    "Ворон",    "Журавл",    "Лебедин",   "Орлов",     "Ястреб",   "Кречет",     "Соболь",    "Куний",
+    "Медвеж",   "Волчан",    "Лисич",     "Бобров",    "Ершов",    "Щучь",       "Окунев",    "Сомов",
+    "Гороховец", "Репн",     "Ржев",      "Овсян",     "Льнян",    "Конопл",     "Гречан",    "Пшенич",
+};
+const char* const kExtraCountry = "Польша";
+
+QString placeName(int index, int kind /* 0 province, 1 town, 2 district */)
+{
+    const QString stem = QString::fromUtf8(kPlaceStems[size_t(index) % std::size(kPlaceStems)]);
+    const int round = index / int(std::size(kPlaceStems));
+    const QString prefixes[] = {QString(), QStringLiteral("Ново"), QStringLiteral("Старо"),
+                                QStringLiteral("Верхне"), QStringLiteral("Нижне"), QStringLiteral("Красно")};
+    const QString prefix = prefixes[round % 6];
+    const QString base = prefix.isEmpty() ? stem : prefix + stem.toLower();
+    if (kind == 0)
+        return base + QStringLiteral("ская губерния");
+    if (kind == 1)
+        return base + QStringLiteral("ск");
+    return base + QStringLiteral("ский уезд");
+}
 
 struct Works {
     QString lastName, firstName, middleName; // an unknown name is stored as " "
@@ -199,13 +243,13 @@ QString initial(const QString& name)
     return name.trimmed().isEmpty() ? QString() : name.trimmed().left(1).toUpper() + u'.';
 }
 
-Works generatedWorks(Random& random)
+Works generatedWorks(Random& random, int cityCount)
 {
     Works works;
     works.lastName = random.pick(kLastNames);
     works.firstName = random.pick(kFirstNames);
     works.middleName = random.pick(kPatronymics);
-    works.city = random.below(int(std::size(kCities)));
+    works.city = random.below(cityCount);
     works.address = random.pick(kPlacesOfWorks);
     if (random.chance(0.4))
         works.address += QStringLiteral(", %1").arg(random.between(1, 60));
@@ -315,7 +359,7 @@ void drawMark(QPainter& painter, const QSize& size, const QString& text, const Q
     painter.restore();
 }
 
-QByteArray stampPhoto(const QSize& size, const QString& text, int grain, int quality, Random& random)
+QImage stampImage(const QSize& size, const QString& text, int grain, Random& random)
 {
     QImage image(size, QImage::Format_RGB32);
     const QColor base = brickColour(random);
@@ -331,7 +375,12 @@ QByteArray stampPhoto(const QSize& size, const QString& text, int grain, int qua
         light.setColorAt(1, QColor(0, 0, 0, 45));
         painter.fillRect(image.rect(), light);
     }
-    return jpeg::encode(image, quality);
+    return image;
+}
+
+QByteArray stampPhoto(const QSize& size, const QString& text, int grain, int quality, Random& random)
+{
+    return jpeg::encode(stampImage(size, text, grain, random), quality);
 }
 
 QSize demoPhotoSize(Random& random)
@@ -368,6 +417,72 @@ private:
     Random& m_random;
     QHash<QString, QByteArray> m_pool;
     std::vector<QByteArray> m_poolOrder;
+};
+
+// Every stamp of a big catalogue has a photograph of its own, 30-50 KB as a
+// phone's picture cut to the stamp; drawn from a seed of its own, so that
+// several threads can draw them and the content still does not depend on how.
+QByteArray largeCatalogueSmallPhoto(int stampIndex, const QString& text)
+{
+    Random random(0x50484F544Full ^ (quint64(stampIndex) * 0x9E3779B97F4A7C15ull));
+    const int width = random.between(460, 560);
+    const QSize size(width, width * 3 / 4);
+    const QImage image = stampImage(size, text, random.between(6, 9), random);
+    // The quality that brings this picture into 30-50 KB, as the camera's size varies.
+    int quality = 92;
+    QByteArray photo = jpeg::encode(image, quality);
+    while (photo.size() < 30 * 1024 && quality < 97)
+        photo = jpeg::encode(image, quality += 3);
+    while (photo.size() > 50 * 1024 && quality > 40)
+        photo = jpeg::encode(image, quality -= 6);
+    return photo;
+}
+
+QByteArray largeCatalogueBigPhoto(int stampIndex, const QString& text)
+{
+    Random random(0x42494750484Full ^ quint64(stampIndex));
+    return stampPhoto(QSize(4000, 3000), text, 16, 93, random);
+}
+
+// Draws the photographs of a big catalogue a batch ahead, on all cores.
+class LargePhotoSource {
+public:
+    LargePhotoSource(std::vector<QString> texts, std::vector<bool> big)
+        : m_texts(std::move(texts)), m_big(std::move(big))
+    {
+    }
+
+    QByteArray photoFor(int stampIndex)
+    {
+        if (stampIndex < m_first || stampIndex >= m_first + int(m_batch.size()))
+            drawBatchFrom(stampIndex);
+        return m_batch[size_t(stampIndex - m_first)];
+    }
+
+private:
+    void drawBatchFrom(int first)
+    {
+        constexpr int kBatch = 256;
+        m_first = first;
+        m_batch.assign(size_t(qMin(kBatch, int(m_texts.size()) - first)), QByteArray());
+        const int threads = qMax(1, int(std::thread::hardware_concurrency()));
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([this, t, threads] {
+                for (size_t i = size_t(t); i < m_batch.size(); i += size_t(threads)) {
+                    const int index = m_first + int(i);
+                    m_batch[i] = m_big[size_t(index)] ? largeCatalogueBigPhoto(index, m_texts[size_t(index)])
+                                                      : largeCatalogueSmallPhoto(index, m_texts[size_t(index)]);
+                }
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+
+    std::vector<QString> m_texts;
+    std::vector<bool> m_big;
+    int m_first = 0;
+    std::vector<QByteArray> m_batch;
 };
 
 // ---------------------------------------------------------------- database
@@ -451,35 +566,73 @@ Counts fill(sqlite3* db, int stampCount)
         db, "insert into ItemsCol (lnkKleimo, tInCol, tDubl, tOwner, mComment) values (?1, ?2, ?3, ?4, ?5)");
     Statement linkStamp(db, "update Kleima set lnkItemsCol = ?1 where idKleimo = ?2");
 
-    std::vector<qint64> countryIds, provinceIds, cityIds;
+    // The dictionaries: the named places, and in a big catalogue generated ones up to its size.
+    const bool large = stampCount >= kLargeFrom;
+    std::vector<QString> countryNames;
+    std::vector<std::pair<QString, int>> provinces, cities; // name, parent index
     for (const Country& c : kCountries)
-        countryIds.push_back(insertCountry.text(1, QString::fromUtf8(c.name)).run());
+        countryNames.push_back(QString::fromUtf8(c.name));
     for (const Province& p : kProvinces)
-        provinceIds.push_back(
-            insertProvince.text(1, QString::fromUtf8(p.name)).integer(2, countryIds[size_t(p.country)]).run());
+        provinces.emplace_back(QString::fromUtf8(p.name), p.country);
     for (const City& c : kCities)
-        cityIds.push_back(
-            insertCity.text(1, QString::fromUtf8(c.name)).integer(2, provinceIds[size_t(c.province)]).run());
+        cities.emplace_back(QString::fromUtf8(c.name), c.province);
+    if (large) {
+        countryNames.push_back(QString::fromUtf8(kExtraCountry));
+        // Most provinces in the first country, as the named ones are.
+        for (int i = 0; int(provinces.size()) < kLargeProvinces; ++i)
+            provinces.emplace_back(placeName(i, 0),
+                                   random.chance(0.6) ? 0 : random.below(int(countryNames.size())));
+        for (int i = 0; int(cities.size()) < kLargeCities; ++i)
+            cities.emplace_back(placeName(i, i % 3 == 2 ? 2 : 1), random.below(int(provinces.size())));
+    }
+    Q_ASSERT(!large || int(countryNames.size()) == kLargeCountries);
+
+    std::vector<qint64> countryIds, provinceIds, cityIds;
+    for (const QString& name : countryNames)
+        countryIds.push_back(insertCountry.text(1, name).run());
+    for (const auto& [name, country] : provinces)
+        provinceIds.push_back(insertProvince.text(1, name).integer(2, countryIds[size_t(country)]).run());
+    for (const auto& [name, province] : cities)
+        cityIds.push_back(insertCity.text(1, name).integer(2, provinceIds[size_t(province)]).run());
     counts.countries = int(countryIds.size());
     counts.provinces = int(provinceIds.size());
     counts.cities = int(cityIds.size());
 
-    // About one brickworks to three stamps; the named ones first.
+    // About one brickworks to three stamps (to ten in a big catalogue); the named ones first.
     std::vector<Works> allWorks = curatedWorks();
-    const int worksCount = qMax(int(allWorks.size()), (stampCount + 2) / 3);
+    const int perWorksMean = large ? kLargeStampsPerWorks : 3;
+    const int worksCount = qMax(int(allWorks.size()), (stampCount + perWorksMean - 1) / perWorksMean);
     while (int(allWorks.size()) < worksCount)
-        allWorks.push_back(generatedWorks(random));
+        allWorks.push_back(generatedWorks(random, int(cities.size())));
 
-    // Stamps per brickworks: 1 to 5 each while they last, the rest round the list;
-    // a few brickworks at the end may have none yet, as in a real catalogue.
+    // Stamps per brickworks: 1 to 5 each (1 to 19 in a big catalogue) while they last, the rest
+    // round the list; a few brickworks at the end may have none yet, as in a real catalogue.
     std::vector<int> perWorks(allWorks.size(), 0);
     int left = stampCount;
-    for (int& n : perWorks) {
-        n = qMin(left, random.between(1, 5));
-        left -= n;
+    for (size_t w = 0; w < perWorks.size(); ++w) {
+        int n = random.between(1, large ? 2 * kLargeStampsPerWorks - 1 : 5);
+        if (large && w == 1)
+            n = qMax(n, kLargeBigOnOneWorks);
+        perWorks[w] = qMin(left, n);
+        left -= perWorks[w];
     }
     for (size_t i = 0; left > 0; i = (i + 1) % perWorks.size(), --left)
         ++perWorks[i];
+
+    // A big catalogue's photographs: the texts first, so that they can be drawn ahead in parallel.
+    std::unique_ptr<LargePhotoSource> largePhotos;
+    if (large) {
+        std::vector<QString> texts;
+        for (size_t w = 0; w < allWorks.size(); ++w)
+            for (int s = 0; s < perWorks[w]; ++s)
+                texts.push_back(allWorks[w].inscriptions[s % allWorks[w].inscriptions.size()]);
+        std::vector<bool> big(texts.size(), false);
+        for (int i = 0; i < kLargeBigOnOneWorks; ++i)
+            big[size_t(perWorks[0] + i)] = true;
+        for (int i = 1; i <= kLargeBigPhotos - kLargeBigOnOneWorks; ++i)
+            big[size_t(stampCount / (kLargeBigPhotos - kLargeBigOnOneWorks + 1) * i)] = true;
+        largePhotos = std::make_unique<LargePhotoSource>(std::move(texts), std::move(big));
+    }
 
     const QDateTime firstSave(QDate(2011, 9, 3), QTime(10, 15, 0));
     PhotoSource photos(random);
@@ -487,10 +640,10 @@ Counts fill(sqlite3* db, int stampCount)
     int stampIndex = 0;
     for (size_t w = 0; w < allWorks.size(); ++w) {
         const Works& entry = allWorks[w];
-        const City& place = kCities[entry.city];
+        const int province = cities[size_t(entry.city)].second;
         const QDateTime saved = firstSave.addSecs(qint64(w) * 3600 * 7 + random.below(3600 * 24 * 3));
-        const qint64 worksId = insertWorks.integer(1, countryIds[size_t(kProvinces[place.province].country)])
-                                   .integer(2, provinceIds[size_t(place.province)])
+        const qint64 worksId = insertWorks.integer(1, countryIds[size_t(provinces[size_t(province)].second)])
+                                   .integer(2, provinceIds[size_t(province)])
                                    .integer(3, cityIds[size_t(entry.city)])
                                    .text(4, entry.address)
                                    .text(5, entry.lastName)
@@ -503,7 +656,8 @@ Counts fill(sqlite3* db, int stampCount)
 
         for (int s = 0; s < perWorks[w]; ++s, ++stampIndex) {
             const QString text = entry.inscriptions[s % entry.inscriptions.size()];
-            const QByteArray photo = photos.photoFor(stampIndex, text);
+            const QByteArray photo =
+                largePhotos ? largePhotos->photoFor(stampIndex) : photos.photoFor(stampIndex, text);
             const qint64 stampId = insertStamp.integer(1, worksId).text(2, text).blob(3, photo).run();
             counts.photoBytes += photo.size();
 
