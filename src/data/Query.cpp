@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <numeric>
 #include <sqlite3.h>
 
@@ -75,30 +77,6 @@ Query::FieldKind kindOf(const char* declaredType)
     return Query::FieldKind::Other;
 }
 
-QVariant readColumn(sqlite3_stmt* stmt, int column, Query::FieldKind kind)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        return {};
-    case SQLITE_INTEGER: {
-        const qlonglong v = sqlite3_column_int64(stmt, column);
-        if (kind == Query::FieldKind::Boolean)
-            return QVariant(v != 0);
-        return QVariant(v);
-    }
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_column_double(stmt, column));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                          sqlite3_column_bytes(stmt, column)));
-    default: {
-        const void* data = sqlite3_column_blob(stmt, column);
-        const int size = sqlite3_column_bytes(stmt, column);
-        return QVariant(data ? QByteArray(static_cast<const char*>(data), size) : QByteArray(""));
-    }
-    }
-}
-
 QString quoted(const QString& name)
 {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
@@ -147,6 +125,37 @@ int compareForSort(const QVariant& a, const QVariant& b)
 }
 
 } // namespace
+
+// Offset in the low 40 bits, length in the high 24; a longer value keeps its
+// length in 8 bytes in front of it.
+namespace {
+constexpr int kLengthShift = 40;
+constexpr qint64 kOffsetMask = (qint64(1) << kLengthShift) - 1;
+constexpr qint64 kLongValue = (qint64(1) << 23) - 1;
+} // namespace
+
+qint64 Query::Snapshot::appendBytes(const char* data, qint64 size)
+{
+    qint64 length = size;
+    if (size >= kLongValue) {
+        bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+        length = kLongValue;
+    }
+    const qint64 offset = bytes.size();
+    if (data)
+        bytes.append(data, size);
+    return offset | (length << kLengthShift);
+}
+
+QByteArrayView Query::Snapshot::bytesAt(qint64 packed) const
+{
+    const qint64 offset = packed & kOffsetMask;
+    qint64 length = packed >> kLengthShift;
+    if (length == kLongValue)
+        std::memcpy(&length, bytes.constData() + offset - qint64(sizeof length), sizeof length);
+    // constData() is never null, so an empty value reads as empty, not null, as the engine gives it.
+    return QByteArrayView(bytes.constData() + offset, length);
+}
 
 Query::Query(Connection& connection, const QString& initialSql, QObject* parent)
     : QObject(parent), m_connection(connection)
@@ -345,23 +354,50 @@ void Query::open()
         lazy = plan.blobs;
     }
 
-    QVector<QVector<QVariant>> rows;
+    Snapshot rows;
     auto runStatement = [&](const QString& text) {
         rows.clear();
         StatementGuard run{prepare(text)};
         bindAll(run.stmt);
         const int total = sqlite3_column_count(run.stmt);
+        rows.columns = total;
         for (;;) {
             const int rc = sqlite3_step(run.stmt);
             if (rc == SQLITE_DONE)
                 break;
             if (rc != SQLITE_ROW)
                 throw DbError(engineError(db));
-            QVector<QVariant> row(total);
-            for (int c = 0; c < total; ++c)
-                row[c] = c < kinds.size() ? (lazy.contains(c) ? QVariant() : readColumn(run.stmt, c, kinds[c]))
-                                          : readColumn(run.stmt, c, FieldKind::Integer);
-            rows.push_back(std::move(row));
+            for (int c = 0; c < total; ++c) {
+                const FieldKind kind = c < kinds.size() ? kinds[c] : FieldKind::Integer;
+                CellKind cellKind = CellKind::Null;
+                qint64 value = 0;
+                if (!(c < kinds.size() && lazy.contains(c))) {
+                    switch (sqlite3_column_type(run.stmt, c)) {
+                    case SQLITE_NULL:
+                        break;
+                    case SQLITE_INTEGER:
+                        value = sqlite3_column_int64(run.stmt, c);
+                        cellKind = kind == FieldKind::Boolean ? CellKind::Boolean : CellKind::Integer;
+                        break;
+                    case SQLITE_FLOAT:
+                        value = std::bit_cast<qint64>(sqlite3_column_double(run.stmt, c));
+                        cellKind = CellKind::Float;
+                        break;
+                    default: {
+                        const bool text = sqlite3_column_type(run.stmt, c) == SQLITE_TEXT;
+                        const void* data = text ? static_cast<const void*>(sqlite3_column_text(run.stmt, c))
+                                                : sqlite3_column_blob(run.stmt, c);
+                        const qint64 size = sqlite3_column_bytes(run.stmt, c);
+                        cellKind = text ? CellKind::Text : CellKind::Bytes;
+                        value = rows.appendBytes(static_cast<const char*>(data), size);
+                        break;
+                    }
+                    }
+                }
+                rows.kinds.push_back(cellKind);
+                rows.values.push_back(value);
+            }
+            ++rows.rows;
         }
     };
     if (runSql != sql) {
@@ -389,11 +425,11 @@ void Query::open()
         if (!m_fieldByName.contains(names[c]))
             m_fieldByName.insert(names[c], m_fieldByName.value(names[c].toLower()));
     }
-    m_rows = std::move(rows);
+    m_snapshot = std::move(rows);
     m_lazyBlobs = lazy;
     m_open = true;
-    m_row = m_rows.isEmpty() ? -1 : 0;
-    m_eof = m_rows.isEmpty();
+    m_row = m_snapshot.rows == 0 ? -1 : 0;
+    m_eof = m_snapshot.rows == 0;
     m_bof = true;
     emit opened();
     emit currentRowChanged(m_row);
@@ -404,7 +440,7 @@ void Query::close()
     if (!m_open)
         return;
     m_open = false;
-    m_rows.clear();
+    m_snapshot.clear();
     m_lazyBlobs.clear();
     finalizeBlobReaders();
     m_row = -1;
@@ -440,16 +476,16 @@ void Query::setRowInternal(int row, bool eof, bool bof)
 void Query::first()
 {
     throwIfClosed();
-    setRowInternal(m_rows.isEmpty() ? -1 : 0, m_rows.isEmpty(), true);
+    setRowInternal((m_snapshot.rows == 0) ? -1 : 0, (m_snapshot.rows == 0), true);
 }
 
 void Query::next()
 {
     throwIfClosed();
-    if (m_row >= 0 && m_row + 1 < m_rows.size())
+    if (m_row >= 0 && m_row + 1 < m_snapshot.rows)
         setRowInternal(m_row + 1, false, false);
     else
-        setRowInternal(m_row, true, m_rows.isEmpty());
+        setRowInternal(m_row, true, (m_snapshot.rows == 0));
 }
 
 void Query::prior()
@@ -458,25 +494,25 @@ void Query::prior()
     if (m_row > 0)
         setRowInternal(m_row - 1, false, false);
     else
-        setRowInternal(m_row, m_rows.isEmpty(), true);
+        setRowInternal(m_row, (m_snapshot.rows == 0), true);
 }
 
 void Query::last()
 {
     throwIfClosed();
-    setRowInternal(int(m_rows.size()) - 1, m_rows.isEmpty(), m_rows.size() <= 1);
+    setRowInternal(int(m_snapshot.rows) - 1, (m_snapshot.rows == 0), m_snapshot.rows <= 1);
 }
 
 int Query::recordCount() const
 {
-    return m_open ? int(m_rows.size()) : 0;
+    return m_open ? int(m_snapshot.rows) : 0;
 }
 
 void Query::setCurrentRow(int row)
 {
-    if (!m_open || m_rows.isEmpty())
+    if (!m_open || (m_snapshot.rows == 0))
         return;
-    row = qBound(0, row, int(m_rows.size()) - 1);
+    row = qBound(0, row, int(m_snapshot.rows) - 1);
     setRowInternal(row, false, false);
 }
 
@@ -486,7 +522,7 @@ bool Query::locate(const QString& field, const QVariant& value)
     const int column = fieldIndex(field);
     if (column < 0)
         throw DbError(QStringLiteral("Поле '%1' не найдено.").arg(field));
-    for (int r = 0; r < m_rows.size(); ++r) {
+    for (int r = 0; r < m_snapshot.rows; ++r) {
         if (valuesEqual(valueAt(r, column), value)) {
             setRowInternal(r, false, false);
             return true;
@@ -500,21 +536,30 @@ void Query::sortRows(int column, bool descending)
     throwIfClosed();
     if (column < 0 || column >= m_fieldNames.size() || m_lazyBlobs.contains(column))
         return;
-    QVector<int> order(m_rows.size());
+    const int rowCount = m_snapshot.rows;
+    QVector<QVariant> keys(rowCount);
+    for (int r = 0; r < rowCount; ++r)
+        keys[r] = cell(r, column);
+    QVector<int> order(rowCount);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [this, column, descending](int x, int y) {
-        const int result = compareForSort(m_rows[x][column], m_rows[y][column]);
+    std::stable_sort(order.begin(), order.end(), [&keys, descending](int x, int y) {
+        const int result = compareForSort(keys[x], keys[y]);
         return descending ? result > 0 : result < 0;
     });
-    QVector<QVector<QVariant>> rows;
-    rows.reserve(m_rows.size());
+    // Rows move whole; their texts stay where they are in the buffer.
+    const size_t width = size_t(m_snapshot.columns);
+    std::vector<CellKind> kinds(m_snapshot.kinds.size());
+    std::vector<qint64> values(m_snapshot.values.size());
     int current = -1;
     for (int i = 0; i < order.size(); ++i) {
-        rows.push_back(std::move(m_rows[order[i]]));
+        const size_t from = size_t(order[i]) * width, to = size_t(i) * width;
+        std::copy_n(m_snapshot.kinds.begin() + from, width, kinds.begin() + to);
+        std::copy_n(m_snapshot.values.begin() + from, width, values.begin() + to);
         if (order[i] == m_row)
             current = i;
     }
-    m_rows = std::move(rows);
+    m_snapshot.kinds = std::move(kinds);
+    m_snapshot.values = std::move(values);
     const int previous = m_row;
     m_row = current;
     emit reordered();
@@ -569,18 +614,43 @@ QVariant Query::value(const QString& field) const
 
 QVariant Query::valueAt(int row, int column) const
 {
-    if (!m_open || row < 0 || row >= m_rows.size() || column < 0 || column >= m_fieldNames.size())
+    if (!m_open || row < 0 || row >= m_snapshot.rows || column < 0 || column >= m_fieldNames.size())
         return {};
     const auto lazy = m_lazyBlobs.constFind(column);
     if (lazy == m_lazyBlobs.constEnd())
-        return m_rows[row][column];
+        return cell(row, column);
     return readLazyBlob(row, column);
+}
+
+QVariant Query::cell(int row, int column) const
+{
+    const size_t index = size_t(row) * size_t(m_snapshot.columns) + size_t(column);
+    const qint64 value = m_snapshot.values[index];
+    switch (m_snapshot.kinds[index]) {
+    case CellKind::Null:
+        return {};
+    case CellKind::Integer:
+        return QVariant(qlonglong(value));
+    case CellKind::Boolean:
+        return QVariant(value != 0);
+    case CellKind::Float:
+        return QVariant(std::bit_cast<double>(value));
+    case CellKind::Text: {
+        const QByteArrayView text = m_snapshot.bytesAt(value);
+        return QVariant(QString::fromUtf8(text.data(), text.size()));
+    }
+    case CellKind::Bytes: {
+        const QByteArrayView bytes = m_snapshot.bytesAt(value);
+        return QVariant(QByteArray(bytes.data(), bytes.size()));
+    }
+    }
+    return {};
 }
 
 QVariant Query::readLazyBlob(int row, int column) const
 {
     const DeferredBlob& blob = m_lazyBlobs[column];
-    const QVariant key = m_rows[row].value(blob.keyColumn);
+    const QVariant key = blob.keyColumn < m_snapshot.columns ? cell(row, blob.keyColumn) : QVariant();
     if (key.isNull())
         return {};
     sqlite3_stmt* read = blobReader(column, blob);

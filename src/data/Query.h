@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 class Connection;
 struct sqlite3;
@@ -121,7 +122,23 @@ private:
     QStringList m_fieldNames;              // visible fields
     QVector<FieldKind> m_fieldKinds;
     QHash<QString, int> m_fieldByName;     // lower-case and as-spelt name -> first index of that name
-    QVector<QVector<QVariant>> m_rows;     // visible fields, then hidden keys
+    // The snapshot, compact: per cell one kind byte and 8 bytes (an integer, a
+    // double's bits, or where its UTF-8 text or bytes lie in `bytes`), row by row,
+    // visible fields then hidden keys. Texts become QStrings only when read, so a
+    // big list costs little more memory than its text.
+    enum class CellKind : quint8 { Null, Integer, Boolean, Float, Text, Bytes };
+    struct Snapshot {
+        int columns = 0;
+        int rows = 0;
+        std::vector<CellKind> kinds;
+        std::vector<qint64> values;
+        QByteArray bytes;
+        void clear() { *this = Snapshot(); }
+        qint64 appendBytes(const char* data, qint64 size); // the packed place of the copy
+        QByteArrayView bytesAt(qint64 packed) const;
+    };
+    QVariant cell(int row, int column) const;
+    Snapshot m_snapshot;
     QHash<int, DeferredBlob> m_lazyBlobs;  // visible column -> how to read it
     // Prepared reads of the deferred columns, kept while the snapshot is open.
     mutable QHash<int, sqlite3_stmt*> m_blobReaders;
