@@ -22,6 +22,12 @@ public:
     void setStretch(bool stretch);
     bool stretch() const { return m_stretch; }
 
+    // On: a large photograph (over 4 megapixels) is decoded on a worker thread, from the
+    // moment it is given, and shown when ready, so that several controls showing large
+    // photographs (the factory strip) decode side by side and never hold up the interface.
+    void setDecodeInBackground(bool on) { m_background = on; }
+    bool isDecoding() const { return m_decoding; }
+
     // Why the picture shows nothing: the picture's own error or the last decode's.
     QString errorString() const;
 
@@ -41,6 +47,9 @@ protected:
 
 private:
     const QImage& imageFor(const QSize& devicePixels);
+    bool cacheFits(const QSize& devicePixels) const;
+    QSize shownDevicePixels() const;
+    void startBackgroundDecode(const QSize& devicePixels);
     void dropCache();
 
     Picture m_picture;
@@ -49,4 +58,8 @@ private:
     bool m_decodeFailed = false;
     bool m_stretch = false;
     bool m_pressed = false;
+    bool m_background = false;
+    bool m_decoding = false;
+    QSize m_decodingSize;
+    quint64 m_generation = 0; // a decode that comes back for an older picture is dropped
 };

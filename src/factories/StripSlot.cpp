@@ -56,6 +56,8 @@ StripSlot::StripSlot(int number, QWidget* parent, const QRect& area) : m_number(
     m_photo->setObjectName(QStringLiteral("ZavodKleimo%1Photo").arg(n));
     m_photo->setGeometry(m_panel->rect().adjusted(1, 1, -1, -1));
     m_photo->setStretch(false);
+    // Six large photographs decode side by side, and scrolling the strip never waits for them.
+    m_photo->setDecodeInBackground(true);
 }
 
 QString StripSlot::key() const

@@ -229,6 +229,27 @@ private slots:
         QCOMPARE(db->scalar("pragma mmap_size"), QVariant(0LL));
     }
 
+    // The snapshot keeps every kind of value exactly, a long text and empty values included.
+    void snapshotKeepsValuesExactly()
+    {
+        const QString longText = QString(70000, QChar(u'Ж')) + QStringLiteral("конец");
+        Query write(db->connection);
+        write.setSql("update ItemsCol set mComment=:M, tOwner='', tSource=NULL where lnkKleimo=2");
+        write.setParameter("M", longText);
+        write.execSql();
+        Query list(db->connection, "select lnkKleimo, mComment, tOwner, tSource, tInCol, 2.5 as half from ItemsCol "
+                                   "order by lnkKleimo");
+        list.open();
+        list.next();
+        QCOMPARE(list.value("mComment").toString(), longText);
+        QVERIFY(!list.value("tOwner").isNull());
+        QCOMPARE(list.value("tOwner").toString(), QString());
+        QVERIFY(list.value("tSource").isNull());
+        QCOMPARE(list.value("tInCol"), QVariant(true));
+        QCOMPARE(list.value("half"), QVariant(2.5));
+        QCOMPARE(list.valueAt(0, 0), QVariant(qlonglong(1)));
+    }
+
     void binaryWithoutSelectedKeyUsesHiddenKey_data()
     {
         QTest::addColumn<QString>("sql");
