@@ -56,6 +56,7 @@ private slots:
     void resizingRepaints();
     void clearShowsNothing();
     void clickIsSignalled();
+    void largePhotoDecodesInBackground();
 
     void memoRoundTrip_data();
     void memoRoundTrip();
@@ -161,6 +162,27 @@ void TestImageControl::clearShowsNothing()
     image.setPicture(Picture::fromBytes(QByteArray()));
     QVERIFY(!image.picture().isNull());
     QCOMPARE(QColor(rendered(image).pixel(100, 75)), QColor(Qt::green));
+}
+
+// A control that decodes in the background shows a large photograph once the worker is done, and
+// a picture replaced meanwhile never shows the older one.
+void TestImageControl::largePhotoDecodesInBackground()
+{
+    QImage other(QSize(2400, 1800), QImage::Format_RGB32);
+    other.fill(Qt::blue);
+    ImageControl image;
+    image.setDecodeInBackground(true);
+    image.resize(120, 90);
+    image.setPicture(Picture::fromBytes(jpeg::encode(other, 80)));
+    QVERIFY(image.isDecoding());
+    image.setPicture(Picture::fromBytes(solidJpeg(QSize(2400, 1800))));
+    QTRY_VERIFY(!image.isDecoding());
+    QVERIFY(near(rendered(image).pixel(60, 45), kPhoto));
+
+    // Small photographs decode at once, as in any other control.
+    image.setPicture(Picture::fromBytes(solidJpeg(QSize(400, 300))));
+    QVERIFY(!image.isDecoding());
+    QVERIFY(near(rendered(image).pixel(60, 45), kPhoto));
 }
 
 void TestImageControl::clickIsSignalled()
