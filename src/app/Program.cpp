@@ -10,6 +10,8 @@
 #include "MainWindow.h"
 #include "Schema.h"
 #include "WindowSystem.h"
+#include "catalogue/StampListSql.h"
+#include "factories/ZavodList.h"
 #include "dialogs/FrmAbout.h"
 #include "dialogs/FrmLargePhoto.h"
 #include "dialogs/FrmLogin.h"
@@ -26,6 +28,8 @@ Program::Program(WindowSystem& windowSystem, const QString& programFolder)
 
 Program::~Program()
 {
+    // Lists read ahead and never opened (a start-up that failed) are waited for, not left reading.
+    Query::dropPrefetched(m_context.programFolder + QLatin1Char('/') + QLatin1String(kDatabaseFileName));
     destroyInstances();
     // The backup's thread ends (or is abandoned) before the lock goes: the run is over.
     m_backup.reset();
@@ -46,6 +50,7 @@ bool Program::startUp()
     ErrorReporter::setWindowSystem(&m_context.windowSystem);
     DisplayRules::install();
     try {
+        prefetchLists();
         createInstances();
         m_context.frmLogin->LoadSettings();
         openConnection();
@@ -55,6 +60,21 @@ bool Program::startUp()
         ErrorReporter::reportCurrentException();
         return false;
     }
+}
+
+// The two lists start-up opens, read on worker threads while the windows are built: on a big
+// catalogue they are most of the start-up's work. Start-up opens them with every filter at "Все".
+void Program::prefetchLists()
+{
+    const auto text = [](const QStringList& lines) {
+        QString joined;
+        for (const QString& line : lines)
+            joined += line + QLatin1String("\r\n");
+        return joined;
+    };
+    const StampListSql stamps([](const QString&, const QString&) { return 0; });
+    Query::prefetch(m_context.programFolder + QLatin1Char('/') + QLatin1String(kDatabaseFileName),
+                    {text(stamps.build({}).lines), text(ZavodList::RefreshZavodListSql())});
 }
 
 void Program::createInstances()

@@ -34,6 +34,7 @@ public:
     static QString connectionString(const QString& folderWithSeparator);
 
 private:
+    void prefetchLists();
     void createInstances();
     void convertAccessCatalogue();
     void openConnection();

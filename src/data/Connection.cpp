@@ -1,4 +1,5 @@
 #include "Connection.h"
+#include "Query.h"
 
 #include "DbError.h"
 #include "EngineError.h"
@@ -115,6 +116,8 @@ void Connection::openFile(const QString& path, bool create)
 
 void Connection::aboutToWrite()
 {
+    // Rows read ahead at start-up would no longer be what the file holds.
+    Query::dropPrefetched(databasePath());
     if (m_written)
         return;
     m_written = true;

@@ -8,8 +8,11 @@
 #include "TextCollation.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <algorithm>
 #include <bit>
+#include <future>
+#include <optional>
 #include <cstring>
 #include <numeric>
 #include <sqlite3.h>
@@ -326,39 +329,37 @@ void Query::bindAll(sqlite3_stmt* stmt) const
     }
 }
 
-void Query::open()
+Query::Result Query::readResult(sqlite3* db, const QString& sql, const std::function<void(sqlite3_stmt*)>& bind)
 {
-    if (m_open)
-        return;
-    syncParameters();
-    const QString sql = translateJetSql(sqlText());
-    sqlite3* db = m_connection.handle();
-
     // First learn the result's columns, their types and where binary ones come from.
-    QStringList names;
-    QVector<FieldKind> kinds;
-    QHash<int, DeferredBlob> lazy;
+    Result result;
     QString runSql = sql;
     {
-        StatementGuard probe{prepare(sql)};
+        StatementGuard probe{prepareSingle(db, sql)};
+        if (!probe.stmt)
+            throw DbError(QStringLiteral("Пустой запрос."));
         const int columns = sqlite3_column_count(probe.stmt);
         for (int c = 0; c < columns; ++c) {
-            names.push_back(QString::fromUtf8(sqlite3_column_name(probe.stmt, c)));
-            kinds.push_back(kindOf(sqlite3_column_decltype(probe.stmt, c)));
+            result.names.push_back(QString::fromUtf8(sqlite3_column_name(probe.stmt, c)));
+            result.kinds.push_back(kindOf(sqlite3_column_decltype(probe.stmt, c)));
         }
         QVector<bool> binary;
-        for (const FieldKind kind : kinds)
+        for (const FieldKind kind : result.kinds)
             binary.push_back(kind == FieldKind::Binary);
         const DeferredBlobPlan plan = planDeferredBlobs(db, probe.stmt, sql, binary);
         runSql = plan.sql;
-        lazy = plan.blobs;
+        result.lazy = plan.blobs;
     }
-
-    Snapshot rows;
+    const QVector<FieldKind>& kinds = result.kinds;
+    const QHash<int, DeferredBlob>& lazy = result.lazy;
+    Snapshot& rows = result.rows;
     auto runStatement = [&](const QString& text) {
         rows.clear();
-        StatementGuard run{prepare(text)};
-        bindAll(run.stmt);
+        StatementGuard run{prepareSingle(db, text)};
+        if (!run.stmt)
+            throw DbError(QStringLiteral("Пустой запрос."));
+        if (bind)
+            bind(run.stmt);
         const int total = sqlite3_column_count(run.stmt);
         rows.columns = total;
         for (;;) {
@@ -405,34 +406,115 @@ void Query::open()
             runStatement(runSql);
         } catch (const DbError&) {
             // The spelt-out list did not prepare (an alias, say): read everything.
-            lazy.clear();
+            result.lazy.clear();
             runStatement(sql);
         }
     } else {
         runStatement(sql);
     }
 
-    m_fieldNames = names;
-    m_fieldKinds = kinds;
+    return result;
+}
+
+void Query::open()
+{
+    if (m_open)
+        return;
+    syncParameters();
+    const QString sql = translateJetSql(sqlText());
+    Result result;
+    if (!(m_paramNames.isEmpty() && takePrefetched(m_connection.databasePath(), sql, &result)))
+        result = readResult(m_connection.handle(), sql, [this](sqlite3_stmt* stmt) { bindAll(stmt); });
+
+    m_fieldNames = result.names;
+    m_fieldKinds = result.kinds;
     m_fieldByName.clear();
-    for (int c = 0; c < names.size(); ++c) {
-        const QString key = names[c].toLower();
+    for (int c = 0; c < m_fieldNames.size(); ++c) {
+        const QString key = m_fieldNames[c].toLower();
         if (!m_fieldByName.contains(key))
             m_fieldByName.insert(key, c);
     }
     // The names as the result spells them, for lookups that need no case folding.
-    for (int c = 0; c < names.size(); ++c) {
-        if (!m_fieldByName.contains(names[c]))
-            m_fieldByName.insert(names[c], m_fieldByName.value(names[c].toLower()));
+    for (int c = 0; c < m_fieldNames.size(); ++c) {
+        if (!m_fieldByName.contains(m_fieldNames[c]))
+            m_fieldByName.insert(m_fieldNames[c], m_fieldByName.value(m_fieldNames[c].toLower()));
     }
-    m_snapshot = std::move(rows);
-    m_lazyBlobs = lazy;
+    m_snapshot = std::move(result.rows);
+    m_lazyBlobs = result.lazy;
     m_open = true;
     m_row = m_snapshot.rows == 0 ? -1 : 0;
     m_eof = m_snapshot.rows == 0;
     m_bof = true;
     emit opened();
     emit currentRowChanged(m_row);
+}
+
+namespace {
+
+struct PrefetchEntry {
+    QString path;
+    QString sql; // translated
+    std::shared_ptr<std::future<std::optional<Query::Result>>> rows;
+};
+
+// Only the interface thread starts, takes and drops entries; the futures carry the rows over.
+std::vector<PrefetchEntry>& prefetched()
+{
+    static std::vector<PrefetchEntry> entries;
+    return entries;
+}
+
+} // namespace
+
+void Query::prefetch(const QString& databasePath, const QStringList& statementTexts)
+{
+    for (const QString& text : statementTexts) {
+        const QString sql = translateJetSql(text);
+        auto rows = std::make_shared<std::future<std::optional<Result>>>(
+            std::async(std::launch::async, [databasePath, sql]() -> std::optional<Result> {
+                sqlite3* db = nullptr;
+                // Never creates the file; a file the program cannot use is reported by its own opening.
+                if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
+                    SQLITE_OK) {
+                    sqlite3_close(db);
+                    return std::nullopt;
+                }
+                sqlite3_busy_timeout(db, 5000);
+                registerTextCollation(db);
+                std::optional<Result> result;
+                try {
+                    result = readResult(db, sql, {});
+                } catch (...) {
+                }
+                sqlite3_close(db);
+                return result;
+            }));
+        prefetched().push_back({QDir::cleanPath(databasePath), sql, std::move(rows)});
+    }
+}
+
+bool Query::takePrefetched(const QString& databasePath, const QString& sql, Result* result)
+{
+    auto& entries = prefetched();
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [&](const PrefetchEntry& e) { return e.path == QDir::cleanPath(databasePath) && e.sql == sql; });
+    if (it == entries.end())
+        return false;
+    const auto rows = it->rows;
+    entries.erase(it);
+    std::optional<Result> ready = rows->get();
+    if (!ready)
+        return false;
+    *result = std::move(*ready);
+    return true;
+}
+
+void Query::dropPrefetched(const QString& databasePath)
+{
+    auto& entries = prefetched();
+    // Waits for the workers: their rows may predate the write.
+    for (auto it = entries.begin(); it != entries.end();)
+        it = it->path == QDir::cleanPath(databasePath) ? entries.erase(it) : it + 1;
 }
 
 void Query::close()

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -88,6 +89,13 @@ public:
     QVariant value(const QString& field) const;
     QVariant valueAt(int row, int column) const;
 
+    // Start-up reads its big lists while the windows are being built: each statement (no
+    // parameters) runs on a worker thread, on a connection of its own to the file at path. The
+    // first query of this process that opens the same text on that file takes the rows
+    // ready-made, once; a write through any connection to the file drops them unread.
+    static void prefetch(const QString& databasePath, const QStringList& statementTexts);
+    static void dropPrefetched(const QString& databasePath);
+
 signals:
     void opened();
     void closed();
@@ -139,6 +147,19 @@ private:
     };
     QVariant cell(int row, int column) const;
     Snapshot m_snapshot;
+
+public:
+    // What an opened statement gives: its fields and its rows (for the prefetch's workers).
+    struct Result {
+        QStringList names;
+        QVector<FieldKind> kinds;
+        QHash<int, DeferredBlob> lazy;
+        Snapshot rows;
+    };
+
+private:
+    static Result readResult(sqlite3* db, const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
+    static bool takePrefetched(const QString& databasePath, const QString& sql, Result* result);
     QHash<int, DeferredBlob> m_lazyBlobs;  // visible column -> how to read it
     // Prepared reads of the deferred columns, kept while the snapshot is open.
     mutable QHash<int, sqlite3_stmt*> m_blobReaders;

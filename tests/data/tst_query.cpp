@@ -229,6 +229,35 @@ private slots:
         QCOMPARE(db->scalar("pragma mmap_size"), QVariant(0LL));
     }
 
+    // Rows read ahead are the file's rows, taken once; a write drops what was read ahead.
+    void prefetchedRowsAreTheFilesUntilAWrite()
+    {
+        const QString sql = "select idKleimo, tText from Kleima order by idKleimo\r\n";
+        Query::prefetch(db->path, {sql});
+        Query first(db->connection, sql);
+        first.open();
+        QCOMPARE(first.recordCount(), 3);
+        first.last();
+        QCOMPARE(first.value("tText"), QVariant(QString("В")));
+        QCOMPARE(first.fieldName(0), QString("idKleimo"));
+
+        Query::prefetch(db->path, {sql});
+        Query write(db->connection, "update Kleima set tText='Г' where idKleimo=3");
+        write.execSql();
+        Query after(db->connection, sql);
+        after.open();
+        after.last();
+        QCOMPARE(after.value("tText"), QVariant(QString("Г")));
+
+        // A statement with parameters never takes rows read ahead for another text.
+        Query::prefetch(db->path, {"select tText from Kleima where idKleimo=1\r\n"});
+        Query bound(db->connection, "select tText from Kleima where idKleimo=:ID");
+        bound.setParameter("ID", 2);
+        bound.open();
+        QCOMPARE(bound.value("tText"), QVariant(QString("Б")));
+        Query::dropPrefetched(db->path);
+    }
+
     // The snapshot keeps every kind of value exactly, a long text and empty values included.
     void snapshotKeepsValuesExactly()
     {
