@@ -3,7 +3,8 @@
 // what the program adds. bench/run builds the catalogues and runs this under Xvfb; see
 // bench/README.md for the rows and their goals.
 //
-//   bench_limits <data folder> [runs]      the table (catalogues in <folder>/20000, <folder>/100000)
+//   bench_limits <data folder> [runs [group]]  the table (catalogues in <folder>/20000, <folder>/100000);
+//                                              group runs only startup, memory, lists, filter, details or strip
 //   bench_limits --rss <program folder>    helper: start the program there, print its RSS in KiB
 #include "DataModule.h"
 #include "DeferredBlobs.h"
@@ -48,6 +49,12 @@
 namespace {
 
 int g_runs = 5;
+QString g_only; // a group of rows to run alone: startup, memory, lists, filter, details, strip
+
+bool runs(const char* group)
+{
+    return g_only.isEmpty() || g_only == QLatin1String(group);
+}
 
 double median(std::vector<double> values)
 {
@@ -743,6 +750,8 @@ int main(int argc, char** argv)
     const QString dataFolder = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     if (argc > 2)
         g_runs = qMax(1, QString::fromLocal8Bit(argv[2]).toInt());
+    if (argc > 3)
+        g_only = QString::fromLocal8Bit(argv[3]);
 
     std::vector<Catalogue> catalogues;
     for (int stamps : {20000, 100000}) {
@@ -759,22 +768,30 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     // Other processes first, while this one holds no catalogue open.
-    startUpRows(dataFolder, catalogues);
-    memoryRow(dataFolder, catalogues.front());
+    if (runs("startup"))
+        startUpRows(dataFolder, catalogues);
+    if (runs("memory"))
+        memoryRow(dataFolder, catalogues.front());
 
     for (const Catalogue& catalogue : catalogues) {
         ShownProgram shown(catalogue.folder);
         sqlite3* db = shown.data().ADOConnection.handle();
         const FilterValues values = commonestFilters(db);
-        stampListRows(shown, catalogue, values);
-        factoryListRow(shown, catalogue);
+        if (runs("lists")) {
+            stampListRows(shown, catalogue, values);
+            factoryListRow(shown, catalogue);
+        }
         if (catalogue.stamps == 20000) {
-            filterChangeRows(shown, catalogue, values);
-            detailsPanelRow(shown);
-            stripRow(shown);
+            if (runs("filter"))
+                filterChangeRows(shown, catalogue, values);
+            if (runs("details"))
+                detailsPanelRow(shown);
+            if (runs("strip"))
+                stripRow(shown);
         }
     }
-    addPending(QStringLiteral("HTML export of the whole collection, 20k"),
+    if (runs("export"))
+        addPending(QStringLiteral("HTML export of the whole collection, 20k"),
                QStringLiteral("copying the same photograph bytes to the same disk"), QStringLiteral("≤ 1.3x"));
 
     const auto missed = std::count_if(g_rows.begin(), g_rows.end(), [](const Row& r) { return verdict(r) == "MISSED"; });
