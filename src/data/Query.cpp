@@ -362,6 +362,15 @@ Query::Result Query::readResult(sqlite3* db, const QString& sql, const std::func
             bind(run.stmt);
         const int total = sqlite3_column_count(run.stmt);
         rows.columns = total;
+        // Per column once, not per cell: a 100,000-row list has two million cells.
+        std::vector<FieldKind> kindOfColumn(size_t(total), FieldKind::Integer);
+        std::vector<bool> deferred(size_t(total), false);
+        for (int c = 0; c < total && c < kinds.size(); ++c) {
+            kindOfColumn[size_t(c)] = kinds[c];
+            deferred[size_t(c)] = lazy.contains(c);
+        }
+        rows.kinds.reserve(size_t(total) * 1024);
+        rows.values.reserve(size_t(total) * 1024);
         for (;;) {
             const int rc = sqlite3_step(run.stmt);
             if (rc == SQLITE_DONE)
@@ -369,10 +378,10 @@ Query::Result Query::readResult(sqlite3* db, const QString& sql, const std::func
             if (rc != SQLITE_ROW)
                 throw DbError(engineError(db));
             for (int c = 0; c < total; ++c) {
-                const FieldKind kind = c < kinds.size() ? kinds[c] : FieldKind::Integer;
+                const FieldKind kind = kindOfColumn[size_t(c)];
                 CellKind cellKind = CellKind::Null;
                 qint64 value = 0;
-                if (!(c < kinds.size() && lazy.contains(c))) {
+                if (!deferred[size_t(c)]) {
                     switch (sqlite3_column_type(run.stmt, c)) {
                     case SQLITE_NULL:
                         break;
