@@ -574,11 +574,21 @@ QString kleimaProgram()
     return QStringLiteral(KLEIMA_PROGRAM);
 }
 
+// A registered user's settings, so that start-up goes straight to the main window.
+void writeSettings(const QString& folder)
+{
+    QFile settings(folder + QStringLiteral("/conf.ini"));
+    if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        settings.write("[Kleima]\r\nUsername=Bench\r\n") < 0)
+        qFatal("cannot write the settings in %s", qPrintable(folder));
+}
+
 // A program folder: the program and the catalogue side by side, as the user has them.
 QString programFolder(const QString& dataFolder, const QString& name, const QString& catalogue)
 {
     const QString folder = dataFolder + QStringLiteral("/run-") + name;
     QDir().mkpath(folder);
+    writeSettings(folder);
     const QString program = folder + QStringLiteral("/kleima");
     QFile::remove(program);
     if (!QFile::copy(kleimaProgram(), program))
@@ -613,8 +623,10 @@ bool windowShown(qint64 pid)
 {
     QProcess search;
     search.setStandardOutputFile(QProcess::nullDevice());
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    // The main window by its caption: a dialog or an error box is not a started program.
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--pid"), QString::number(pid), QStringLiteral("--name"),
+                                             QStringLiteral("^Клейма$")});
     return search.waitForFinished() && search.exitStatus() == QProcess::NormalExit && search.exitCode() == 0;
 }
 
@@ -756,8 +768,10 @@ int main(int argc, char** argv)
     std::vector<Catalogue> catalogues;
     for (int stamps : {20000, 100000}) {
         const QString folder = dataFolder + QLatin1Char('/') + QString::number(stamps);
-        if (QFile::exists(folder + QStringLiteral("/kilnmarksdb.mdb")))
+        if (QFile::exists(folder + QStringLiteral("/kilnmarksdb.mdb"))) {
+            writeSettings(folder);
             catalogues.push_back({stamps, folder});
+        }
     }
     if (catalogues.empty()) {
         std::fprintf(stderr, "bench_limits: no catalogue in %s/20000 or %s/100000\n", argv[1], argv[1]);
