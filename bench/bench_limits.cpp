@@ -4,7 +4,7 @@
 // bench/README.md for the rows and their goals.
 //
 //   bench_limits <data folder> [runs [group]]  the table (catalogues in <folder>/20000, <folder>/100000);
-//                                              group runs only startup, memory, lists, filter, details or strip
+//                                              group: startup, memory, lists, filter, details, strip or export
 //   bench_limits --rss <program folder>    helper: start the program there, print its RSS in KiB
 #include "DataModule.h"
 #include "DeferredBlobs.h"
@@ -18,7 +18,9 @@
 #include "MainWindow.h"
 #include "Program.h"
 #include "Schema.h"
+#include "QtWindowSystem.h"
 #include "ScriptedWindowSystem.h"
+#include "reports/HtmlReports.h"
 #include "dictionaries/SprLookup.h"
 #include "catalogue/StampListSql.h"
 #include "TabControl.h"
@@ -39,6 +41,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <cstdio>
 #include <functional>
 #include <jpeglib.h>
@@ -49,7 +53,7 @@
 namespace {
 
 int g_runs = 5;
-QString g_only; // a group of rows to run alone: startup, memory, lists, filter, details, strip
+QString g_only; // a group of rows to run alone: startup, memory, lists, filter, details, strip, export
 
 bool runs(const char* group)
 {
@@ -139,15 +143,6 @@ void addRow(Row row)
                 qPrintable(row.goal), qPrintable(verdict(row)));
     std::fflush(stdout);
     g_rows.push_back(std::move(row));
-}
-
-void addPending(const QString& figure, const QString& limit, const QString& goal)
-{
-    Row row{figure, limit, goal};
-    row.pending = true;
-    std::printf("| %s | %s | - | - | - | %s | pending |\n", qPrintable(figure), qPrintable(limit), qPrintable(goal));
-    std::fflush(stdout);
-    g_rows.push_back(row);
 }
 
 QString thousands(int stamps)
@@ -567,6 +562,96 @@ void stripRow(ShownProgram& shown)
     shown.window().PageControl1()->requestPageChange(0);
 }
 
+// The export as the menu runs it, with the real progress window; the save dialog answers a
+// prepared path and the done message is taken as read.
+class ExportWindows : public QtWindowSystem {
+public:
+    QString path;
+    QString saveFile(const SaveOptions&) override { return path; }
+    void information(const QString&) override {}
+    void error(const QString& text) override { qFatal("the export failed: %s", qPrintable(text)); }
+};
+
+// The least a copy of the photographs does: each file read whole and written to a new file.
+void copyFiles(const QString& from, const QStringList& names, const QString& to)
+{
+    QDir().mkpath(to);
+    QByteArray buffer;
+    for (const QString& name : names) {
+        const int in = ::open(QFile::encodeName(from + QLatin1Char('/') + name).constData(), O_RDONLY);
+        struct stat info {};
+        if (in < 0 || ::fstat(in, &info) != 0)
+            qFatal("cannot read %s", qPrintable(name));
+        buffer.resize(qsizetype(info.st_size));
+        const bool read = ::read(in, buffer.data(), size_t(buffer.size())) == ssize_t(buffer.size());
+        ::close(in);
+        const int out =
+            ::open(QFile::encodeName(to + QLatin1Char('/') + name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!read || out < 0 || ::write(out, buffer.constData(), size_t(buffer.size())) != ssize_t(buffer.size()) ||
+            ::close(out) != 0)
+            qFatal("cannot copy %s", qPrintable(name));
+    }
+}
+
+void exportRow(const QString& dataFolder, const Catalogue& catalogue)
+{
+    TMyData data;
+    data.ADOConnection.setDefaultDatabase(catalogue.path());
+    data.ADOConnection.open();
+    // The photographs the report writes, as plain files on the same disk: what the limit copies.
+    const QString source = dataFolder + QStringLiteral("/export-source");
+    QDir(source).removeRecursively();
+    QDir().mkpath(source);
+    QStringList names;
+    qint64 bytes = 0;
+    {
+        Query& rows = data.ADOQuery;
+        rows.close();
+        rows.setSql(HtmlReports::fullReport().query);
+        rows.open();
+        for (rows.first(); !rows.eof(); rows.next()) {
+            const QString name = data.GetFieldText(rows, QStringLiteral("idItem")) + QStringLiteral(".jpg");
+            const QByteArray photo = data.GetBlobStream(rows, QStringLiteral("tPhoto"));
+            QFile file(source + QLatin1Char('/') + name);
+            if (!file.open(QIODevice::WriteOnly) || file.write(photo) != photo.size())
+                qFatal("cannot write the source photographs");
+            names << name;
+            bytes += photo.size();
+        }
+        rows.close();
+    }
+    ExportWindows windows;
+    windows.setProgressDelay(0);
+    AppContext context(windows, catalogue.folder);
+    context.MyData = &data;
+    HtmlReports reports(context);
+    const QString out = dataFolder + QStringLiteral("/export-out");
+    const auto fresh = [&] {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        ::sync(); // the run before is on the disk, not still being written
+    };
+    std::vector<double> f, l;
+    for (int i = 0; i < qMax(3, g_runs / 2); ++i) {
+        fresh();
+        windows.path = out + QStringLiteral("/bricksFull.html");
+        f.push_back(millisecondsOf([&] { reports.mnuExportAllClick(); }));
+        fresh();
+        l.push_back(millisecondsOf([&] { copyFiles(source, names, out + QStringLiteral("/Photo")); }));
+    }
+    QDir(out).removeRecursively();
+    QDir(source).removeRecursively();
+    Row row{QStringLiteral("HTML export of the whole collection, %1 (%2 records, %3 MB of photographs)")
+                .arg(thousands(catalogue.stamps))
+                .arg(names.size())
+                .arg(double(bytes) / 1048576.0, 0, 'f', 0),
+            QStringLiteral("copying the same photograph bytes to the same disk"), QStringLiteral("≤ 1.3x")};
+    row.figureValue = median(f);
+    row.limitValue = median(l);
+    row.maxRatio = 1.3;
+    addRow(row);
+}
+
 // ---------------------------------------------------------------- rows measured in other processes
 
 QString kleimaProgram()
@@ -805,8 +890,7 @@ int main(int argc, char** argv)
         }
     }
     if (runs("export"))
-        addPending(QStringLiteral("HTML export of the whole collection, 20k"),
-               QStringLiteral("copying the same photograph bytes to the same disk"), QStringLiteral("≤ 1.3x"));
+        exportRow(dataFolder, catalogues.front());
 
     const auto missed = std::count_if(g_rows.begin(), g_rows.end(), [](const Row& r) { return verdict(r) == "MISSED"; });
     std::printf("\n%d of %d figures meet their goal; %d missed.\n", int(g_rows.size() - size_t(missed)) -
