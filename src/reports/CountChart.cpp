@@ -96,6 +96,11 @@ void CountChart::rebuild()
     m_chart->addSeries(series);
     auto* categories = new QBarCategoryAxis;
     categories->append(names);
+    // Names are what the chart is read by: whole, in a small font, rather than cut to "...".
+    categories->setTruncateLabels(false);
+    QFont small = categories->labelsFont();
+    small.setPointSizeF(qMax(6.0, small.pointSizeF() * 0.8));
+    categories->setLabelsFont(small);
     m_chart->addAxis(categories, Qt::AlignLeft);
     series->attachAxis(categories);
     auto* values = new QValueAxis;
