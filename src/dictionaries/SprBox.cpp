@@ -2,27 +2,13 @@
 
 #include "GridView.h"
 #include "SprKinds.h"
+#include "ToolButtons.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QToolButton* makeToolButton(QToolBar* bar, const char* name, const QString& caption)
-{
-    auto* button = new QToolButton(bar);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(caption);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setAutoRaise(true);
-    bar->addWidget(button);
-    return button;
-}
-
-} // namespace
 
 SprBox::SprBox(const SprKind& kind, QWidget* parent) : QGroupBox(kind.caption, parent)
 {
@@ -32,9 +18,9 @@ SprBox::SprBox(const SprKind& kind, QWidget* parent) : QGroupBox(kind.caption, p
     m_toolBar->setObjectName(QString::fromLatin1(kind.toolBar));
     m_toolBar->setMovable(false);
     m_toolBar->setFloatable(false);
-    m_add = makeToolButton(m_toolBar, kind.addButton, QStringLiteral("Добавить"));
-    m_delete = makeToolButton(m_toolBar, kind.deleteButton, QStringLiteral("Удалить"));
-    m_edit = makeToolButton(m_toolBar, kind.editButton, QStringLiteral("Изменить"));
+    m_add = addTextToolButton(m_toolBar, kind.addButton, QStringLiteral("Добавить"));
+    m_delete = addTextToolButton(m_toolBar, kind.deleteButton, QStringLiteral("Удалить"));
+    m_edit = addTextToolButton(m_toolBar, kind.editButton, QStringLiteral("Изменить"));
 
     m_grid = new QWidget(this);
     m_grid->setObjectName(QString::fromLatin1(kind.grid));

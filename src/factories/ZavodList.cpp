@@ -2,26 +2,12 @@
 
 #include "GridView.h"
 #include "Query.h"
+#include "ToolButtons.h"
 
 #include <QItemSelectionModel>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QToolButton* makeToolButton(QToolBar* bar, const char* name, const QString& caption)
-{
-    auto* button = new QToolButton(bar);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setText(caption);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    button->setAutoRaise(true);
-    bar->addWidget(button);
-    return button;
-}
-
-} // namespace
 
 ZavodList::ZavodList(QWidget* parent) : QGroupBox(QStringLiteral("Заводы"), parent)
 {
@@ -31,9 +17,9 @@ ZavodList::ZavodList(QWidget* parent) : QGroupBox(QStringLiteral("Заводы")
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
     ToolBar2->setMovable(false);
     ToolBar2->setFloatable(false);
-    btnZavodAddZavod = makeToolButton(ToolBar2, "btnZavodAddZavod", QStringLiteral("Доб.завод"));
-    btnZavodDelZavod = makeToolButton(ToolBar2, "btnZavodDelZavod", QStringLiteral("Удалить завод"));
-    btnZavodEditZavod = makeToolButton(ToolBar2, "btnZavodEditZavod", QStringLiteral("Изменить завод"));
+    btnZavodAddZavod = addTextToolButton(ToolBar2, "btnZavodAddZavod", QStringLiteral("Доб.завод"));
+    btnZavodDelZavod = addTextToolButton(ToolBar2, "btnZavodDelZavod", QStringLiteral("Удалить завод"));
+    btnZavodEditZavod = addTextToolButton(ToolBar2, "btnZavodEditZavod", QStringLiteral("Изменить завод"));
 
     cxGrid2 = new QWidget(this);
     cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
