@@ -233,31 +233,31 @@ QString picturesFolder(const QString& folder)
 // write cut short would leave a photograph that is only part of one.
 void makePictures(const QString& folder)
 {
-    struct Spec {
+    struct PictureFile {
         const char* name;
         int width, height, quality;
         const char* format;
     };
-    const Spec specs[] = {{"small brick.jpg", 64, 48, 90, "JPG"},
+    const PictureFile files[] = {{"small brick.jpg", 64, 48, 90, "JPG"},
                           {"stamp 320.jpg", 320, 240, 85, "JPG"},
                           {"клеймо 800.jpg", 800, 600, 90, "JPG"},
                           {"large 1400.jpg", 1400, 1000, 92, "JPG"},
                           {"drawing.png", 200, 160, -1, "PNG"}};
     QDir().mkpath(picturesFolder(folder));
     Random random(7);
-    for (const Spec& spec : specs) {
-        QImage image(spec.width, spec.height, QImage::Format_RGB32);
-        for (int y = 0; y < spec.height; ++y) {
+    for (const PictureFile& picture : files) {
+        QImage image(picture.width, picture.height, QImage::Format_RGB32);
+        for (int y = 0; y < picture.height; ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < spec.width; ++x)
+            for (int x = 0; x < picture.width; ++x)
                 line[x] = qRgb(120 + random.below(100), 50 + random.below(60), 30 + random.below(40));
         }
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, spec.format, spec.quality))
-            fatal(QStringLiteral("cannot encode the picture %1").arg(QString::fromUtf8(spec.name)));
-        const QString path = picturesFolder(folder) + QLatin1Char('/') + QString::fromUtf8(spec.name);
+        if (!image.save(&buffer, picture.format, picture.quality))
+            fatal(QStringLiteral("cannot encode the picture %1").arg(QString::fromUtf8(picture.name)));
+        const QString path = picturesFolder(folder) + QLatin1Char('/') + QString::fromUtf8(picture.name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             fatal(QStringLiteral("cannot write %1").arg(path));

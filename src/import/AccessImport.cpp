@@ -15,13 +15,13 @@
 
 namespace {
 
-struct TableSpec {
+struct TableLayout {
     const char* name;
     const char* columns; // the key first
 };
 
 // The six tables in an order where each is complete before the next starts.
-const TableSpec kTables[] = {
+const TableLayout kTables[] = {
     {"sprStrana", "idStrana tStrana"},
     {"sprGubernia", "idGubernia tGubernia lnkStrana"},
     {"sprGorod", "idGorod tGorod lnkGubernia"},
@@ -30,9 +30,9 @@ const TableSpec kTables[] = {
     {"ItemsCol", "idItem lnkKleimo tInCol tDubl tOwner mComment tSource"},
 };
 
-QStringList columnsOf(const TableSpec& spec)
+QStringList columnsOf(const TableLayout& table)
 {
-    return QString::fromLatin1(spec.columns).split(QLatin1Char(' '));
+    return QString::fromLatin1(table.columns).split(QLatin1Char(' '));
 }
 
 class Statement {
@@ -140,12 +140,12 @@ QString temporaryPathFor(const QString& target)
 qint64 checkSource(AccessReader& reader)
 {
     qint64 total = 0;
-    for (const TableSpec& spec : kTables) {
-        const QString name = QString::fromLatin1(spec.name);
+    for (const TableLayout& layout : kTables) {
+        const QString name = QString::fromLatin1(layout.name);
         if (!reader.hasTable(name))
             throw ImportError(
                 QStringLiteral("В файле %1 нет таблицы «%2»: это не каталог клейм.").arg(reader.path(), name));
-        reader.openTable(name, columnsOf(spec));
+        reader.openTable(name, columnsOf(layout));
         total += reader.declaredRowCount();
     }
     return total;
@@ -168,9 +168,9 @@ ImportSummary writeCatalogue(AccessReader& reader, const QString& path, const Im
     ImportProgress state;
     state.tableCount = int(std::size(kTables));
     state.rowsTotal = total;
-    for (const TableSpec& spec : kTables) {
-        const QString name = QString::fromLatin1(spec.name);
-        const QStringList columns = columnsOf(spec);
+    for (const TableLayout& layout : kTables) {
+        const QString name = QString::fromLatin1(layout.name);
+        const QStringList columns = columnsOf(layout);
         reader.openTable(name, columns);
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
