@@ -21,6 +21,7 @@
 //
 // crash_test --driver <folder> <journal> <seed> is the driver; it runs until it is killed.
 
+#include "SeededRandom.h"
 #include "ChoiceList.h"
 #include "DataModule.h"
 #include "GridGestures.h"
@@ -81,25 +82,6 @@
 namespace {
 
 // ------------------------------------------------------------------ shared
-
-// splitmix64: the same sequence from the same seed everywhere.
-class Random {
-public:
-    explicit Random(quint64 seed) : m_state(seed) {}
-    quint64 next()
-    {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return n <= 0 ? 0 : int(next() % quint64(n)); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    bool chance(double p) { return double(next() >> 11) / double(1ull << 53) < p; }
-
-private:
-    quint64 m_state;
-};
 
 [[noreturn]] void fatal(const QString& message)
 {

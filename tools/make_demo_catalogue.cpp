@@ -13,6 +13,7 @@
 // photograph of its own of 30-50 KB, and ten are 12-megapixel photographs of
 // 3-5 MB, the first six of them on one brickworks (the strip's six slots).
 
+#include "SeededRandom.h"
 #include "Connection.h"
 #include "DbError.h"
 #include "JpegCodec.h"
@@ -50,27 +51,6 @@ constexpr int kLargeCountries = 5, kLargeProvinces = 80, kLargeCities = 600;
 constexpr int kLargeStampsPerWorks = 10;
 constexpr int kLargeBigPhotos = 10;
 constexpr int kLargeBigOnOneWorks = 6;         // the brickworks right after the first
-
-// splitmix64: small, fast and the same on every platform and compiler.
-class Random {
-public:
-    explicit Random(quint64 seed) : m_state(seed) {}
-    quint64 next()
-    {
-        quint64 z = (m_state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int below(int n) { return n <= 0 ? 0 : int(next() % quint64(n)); }
-    int between(int lo, int hi) { return lo + below(hi - lo + 1); }
-    double unit() { return double(next() >> 11) / double(1ull << 53); }
-    bool chance(double p) { return unit() < p; }
-    template <typename T> const T& pick(const std::vector<T>& items) { return items[size_t(below(int(items.size())))]; }
-
-private:
-    quint64 m_state;
-};
 
 // ---------------------------------------------------------------- content
 
