@@ -318,6 +318,10 @@ struct ShownProgram {
         settle.start();
         while (settle.elapsed() < 300)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // The lists whole, as the user has them once scrolled to their ends: start-up shows the
+        // first screens while the rest is still being read.
+        for (Query* list : {&data().ADOKleima, &data().ADOZavod})
+            list->valueAt(list->recordCount() - 1, 0);
     }
     TfrmMainRus& window() { return *program->context().frmMainRus; }
     TMyData& data() { return *program->context().MyData; }

@@ -63,7 +63,8 @@ bool Program::startUp()
 }
 
 // The two lists start-up opens, read on worker threads while the windows are built: on a big
-// catalogue they are most of the start-up's work. Start-up opens them with every filter at "Все".
+// catalogue they are most of the start-up's work, so the window shows once their first screens
+// are read. Start-up opens them with every filter at "Все".
 void Program::prefetchLists()
 {
     const auto text = [](const QStringList& lines) {
@@ -74,7 +75,8 @@ void Program::prefetchLists()
     };
     const StampListSql stamps([](const QString&, const QString&) { return 0; });
     Query::prefetch(m_context.programFolder + QLatin1Char('/') + QLatin1String(kDatabaseFileName),
-                    {text(stamps.build({}).lines), text(ZavodList::RefreshZavodListSql())});
+                    {{text(stamps.build({}).lines), StampListSql::unfilteredRowCountSql()},
+                     {text(ZavodList::RefreshZavodListSql()), ZavodList::RefreshZavodListRowCountSql()}});
 }
 
 void Program::createInstances()

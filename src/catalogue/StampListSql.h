@@ -42,6 +42,10 @@ public:
     };
     Statement build(const Filters& filters) const;
 
+    // The number of rows of the list with no filter in force, counted without reading them:
+    // each collection record gives one row, as both joins are on a table's key.
+    static QString unfilteredRowCountSql() { return QStringLiteral("SELECT count(*) FROM ItemsCol"); }
+
     // Appends the lines to the query's text (which it does not clear) and binds LNAME and SEARCH.
     void appendTo(Query& query, TMyData& data, const Filters& filters) const;
 

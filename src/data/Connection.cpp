@@ -40,6 +40,8 @@ Connection::~Connection()
 
 QString Connection::databasePath() const
 {
+    if (m_db)
+        return m_openedPath;
     static const QRegularExpression dbq(QStringLiteral("(?:^|;)\\s*DBQ=([^;]*)"),
                                         QRegularExpression::CaseInsensitiveOption);
     const auto match = dbq.match(m_connectionString);
@@ -111,6 +113,7 @@ void Connection::openFile(const QString& path, bool create)
     }
     sqlite3_exec(db, "pragma synchronous=FULL", nullptr, nullptr, nullptr);
     m_db = db;
+    m_openedPath = path;
     m_written = false;
 }
 

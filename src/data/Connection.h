@@ -51,6 +51,7 @@ private:
 
     QString m_connectionString;
     QString m_defaultDatabase;
+    QString m_openedPath; // the file the open connection is to, however it was named
     sqlite3* m_db = nullptr;
     std::function<void()> m_beforeFirstWrite;
     bool m_written = false;

@@ -11,8 +11,11 @@
 #include <QDir>
 #include <algorithm>
 #include <bit>
-#include <future>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <cstring>
 #include <numeric>
 #include <sqlite3.h>
@@ -169,6 +172,7 @@ Query::Query(Connection& connection, const QString& initialSql, QObject* parent)
 
 Query::~Query()
 {
+    m_readAhead.reset();
     finalizeBlobReaders();
 }
 
@@ -329,7 +333,8 @@ void Query::bindAll(sqlite3_stmt* stmt) const
     }
 }
 
-Query::Result Query::readResult(sqlite3* db, const QString& sql, const std::function<void(sqlite3_stmt*)>& bind)
+Query::Result Query::readResult(sqlite3* db, const QString& sql, const std::function<void(sqlite3_stmt*)>& bind,
+                                const RowObserver& observer)
 {
     // First learn the result's columns, their types and where binary ones come from.
     Result result;
@@ -408,6 +413,8 @@ Query::Result Query::readResult(sqlite3* db, const QString& sql, const std::func
                 rows.values.push_back(value);
             }
             ++rows.rows;
+            if (observer && !observer(result))
+                break;
         }
     };
     if (runSql != sql) {
@@ -425,16 +432,177 @@ Query::Result Query::readResult(sqlite3* db, const QString& sql, const std::func
     return result;
 }
 
+// A list read on a worker thread, on a connection of its own: first the count and the first
+// screen of rows, then the rest. The count and the rows come from one read transaction.
+class Query::ReadAhead {
+public:
+    static constexpr int kFirstScreenRows = 256;
+
+    ReadAhead(const QString& databasePath, const QString& statement, const QString& rowCount)
+        : m_path(databasePath), m_statement(statement), m_rowCount(rowCount)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ReadAhead()
+    {
+        m_cancelled = true;
+        m_thread.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    const QString& path() const { return m_path; }
+    const QString& statement() const { return m_statement; }
+
+    // The first rows with the number of all of them (*promised), or the whole list when that
+    // came first (*whole is then true); nothing when the reading failed.
+    std::optional<Result> takeFirstRows(int* promised, bool* whole)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_firstRows || m_finished; });
+        *whole = !m_firstRows;
+        if (m_firstRows) {
+            *promised = m_promised;
+            return std::exchange(m_firstRows, std::nullopt);
+        }
+        return std::exchange(m_whole, std::nullopt);
+    }
+
+    // Once the whole list is read, fn runs on the receiver's thread (unless the receiver is gone).
+    void whenFinished(QObject* receiver, std::function<void()> fn)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_finished) {
+            QMetaObject::invokeMethod(receiver, std::move(fn), Qt::QueuedConnection);
+            return;
+        }
+        m_receiver = receiver;
+        m_whenFinished = std::move(fn);
+    }
+
+    std::optional<Result> takeWholeList()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_finished; });
+        return std::exchange(m_whole, std::nullopt);
+    }
+
+private:
+    void run()
+    {
+        std::optional<Result> whole;
+        sqlite3* db = nullptr;
+        // Never creates the file; a file the program cannot use is reported by its own opening.
+        // The connection is this thread's alone.
+        if (sqlite3_open_v2(m_path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            registerTextCollation(db);
+            try {
+                sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+                const int promised = m_rowCount.isEmpty() ? -1 : countRows(db);
+                bool published = false;
+                whole = readResult(db, m_statement, {}, [&](const Result& sofar) {
+                    if (!published && promised >= 0 && sofar.rows.rows == kFirstScreenRows) {
+                        published = true;
+                        const std::lock_guard lock(m_mutex);
+                        m_firstRows = firstRowsOf(sofar);
+                        m_promised = promised;
+                        m_changed.notify_all();
+                    }
+                    return !m_cancelled;
+                });
+            } catch (...) {
+                whole.reset();
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+        const std::lock_guard lock(m_mutex);
+        if (!m_cancelled)
+            m_whole = std::move(whole);
+        m_finished = true;
+        m_changed.notify_all();
+        // The receiver outlives this thread: it joins it before it goes.
+        if (m_receiver)
+            QMetaObject::invokeMethod(m_receiver, std::move(m_whenFinished), Qt::QueuedConnection);
+    }
+
+    int countRows(sqlite3* db) const
+    {
+        StatementGuard count{prepareSingle(db, m_rowCount)};
+        if (!count.stmt || sqlite3_step(count.stmt) != SQLITE_ROW)
+            return -1;
+        return int(sqlite3_column_int64(count.stmt, 0));
+    }
+
+    static Result firstRowsOf(const Result& sofar)
+    {
+        Result first;
+        first.names = sofar.names;
+        first.kinds = sofar.kinds;
+        first.lazy = sofar.lazy;
+        first.rows = sofar.rows;
+        return first;
+    }
+
+    const QString m_path;
+    const QString m_statement;
+    const QString m_rowCount;
+    std::atomic<bool> m_cancelled{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Result> m_firstRows;
+    int m_promised = -1;
+    std::optional<Result> m_whole;
+    bool m_finished = false;
+    QObject* m_receiver = nullptr;
+    std::function<void()> m_whenFinished;
+    std::thread m_thread; // last: it starts once everything it uses is made
+};
+
 void Query::open()
 {
     if (m_open)
         return;
     syncParameters();
     const QString sql = translateJetSql(sqlText());
-    Result result;
-    if (!(m_paramNames.isEmpty() && takePrefetched(m_connection.databasePath(), sql, &result)))
+    std::optional<Result> result;
+    if (m_paramNames.isEmpty()) {
+        if (std::unique_ptr<ReadAhead> ahead = takePrefetched(m_connection.databasePath(), sql)) {
+            int promised = -1;
+            bool whole = false;
+            result = ahead->takeFirstRows(&promised, &whole);
+            if (result && !whole) {
+                if (promised > result->rows.rows) {
+                    m_readAhead = std::move(ahead);
+                    m_rowsPromised = promised;
+                    // The rest is put in place as soon as it is read, not only when a reading needs it.
+                    const quint64 generation = ++m_readAheadGeneration;
+                    m_readAhead->whenFinished(this, [this, generation] {
+                        if (generation == m_readAheadGeneration)
+                            completeRows();
+                    });
+                } else {
+                    // A count that leaves no rows to come cannot be trusted: the whole list decides.
+                    result = ahead->takeWholeList();
+                }
+            }
+        }
+    }
+    if (!result)
         result = readResult(m_connection.handle(), sql, [this](sqlite3_stmt* stmt) { bindAll(stmt); });
+    adopt(std::move(*result));
+    m_open = true;
+    m_row = knownRowCount() == 0 ? -1 : 0;
+    m_eof = knownRowCount() == 0;
+    m_bof = true;
+    emit opened();
+    emit currentRowChanged(m_row);
+}
 
+void Query::adopt(Result&& result)
+{
     m_fieldNames = result.names;
     m_fieldKinds = result.kinds;
     m_fieldByName.clear();
@@ -450,80 +618,89 @@ void Query::open()
     }
     m_snapshot = std::move(result.rows);
     m_lazyBlobs = result.lazy;
-    m_open = true;
-    m_row = m_snapshot.rows == 0 ? -1 : 0;
-    m_eof = m_snapshot.rows == 0;
-    m_bof = true;
-    emit opened();
-    emit currentRowChanged(m_row);
+}
+
+int Query::knownRowCount() const
+{
+    return m_readAhead ? m_rowsPromised : m_snapshot.rows;
+}
+
+// Waits for the rest of a list read ahead and puts it in place of its first rows.
+void Query::completeRows()
+{
+    if (!m_readAhead)
+        return;
+    const std::unique_ptr<ReadAhead> ahead = std::move(m_readAhead);
+    std::optional<Result> whole = ahead->takeWholeList();
+    // A worker that failed halfway leaves the reading to this connection.
+    adopt(whole ? std::move(*whole) : readResult(m_connection.handle(), ahead->statement(), {}));
+    if (m_snapshot.rows == m_rowsPromised)
+        return;
+    // The count told another number of rows than the list has (a catalogue whose keys are not
+    // unique): the views count again once the reading that came here (a paint, say) is over.
+    const int previous = m_row;
+    m_row = std::min(m_row, m_snapshot.rows - 1);
+    m_eof = m_eof || m_snapshot.rows == 0;
+    QMetaObject::invokeMethod(
+        this,
+        [this, previous] {
+            if (!m_open)
+                return;
+            emit reordered();
+            if (m_row != previous)
+                emit currentRowChanged(m_row);
+        },
+        Qt::QueuedConnection);
 }
 
 namespace {
 
-struct PrefetchEntry {
-    QString path;
-    QString sql; // translated
-    std::shared_ptr<std::future<std::optional<Query::Result>>> rows;
-};
-
-// Only the interface thread starts, takes and drops entries; the futures carry the rows over.
-std::vector<PrefetchEntry>& prefetched()
+// Only the interface thread starts, takes and drops lists read ahead.
+std::vector<std::unique_ptr<Query::ReadAhead>>& prefetched()
 {
-    static std::vector<PrefetchEntry> entries;
-    return entries;
+    static std::vector<std::unique_ptr<Query::ReadAhead>> lists;
+    return lists;
 }
 
 } // namespace
 
-void Query::prefetch(const QString& databasePath, const QStringList& statementTexts)
+void Query::prefetch(const QString& databasePath, const QVector<ReadAheadList>& lists)
 {
-    for (const QString& text : statementTexts) {
-        const QString sql = translateJetSql(text);
-        auto rows = std::make_shared<std::future<std::optional<Result>>>(
-            std::async(std::launch::async, [databasePath, sql]() -> std::optional<Result> {
-                sqlite3* db = nullptr;
-                // Never creates the file; a file the program cannot use is reported by its own opening.
-                if (sqlite3_open_v2(databasePath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-                    SQLITE_OK) {
-                    sqlite3_close(db);
-                    return std::nullopt;
-                }
-                sqlite3_busy_timeout(db, 5000);
-                registerTextCollation(db);
-                std::optional<Result> result;
-                try {
-                    result = readResult(db, sql, {});
-                } catch (...) {
-                }
-                sqlite3_close(db);
-                return result;
-            }));
-        prefetched().push_back({QDir::cleanPath(databasePath), sql, std::move(rows)});
-    }
+    for (const ReadAheadList& list : lists)
+        prefetched().push_back(std::make_unique<ReadAhead>(QDir::cleanPath(databasePath),
+                                                           translateJetSql(list.statement), list.rowCount));
 }
 
-bool Query::takePrefetched(const QString& databasePath, const QString& sql, Result* result)
+void Query::prefetch(const QString& databasePath, const QStringList& statementTexts)
 {
-    auto& entries = prefetched();
-    const auto it = std::find_if(entries.begin(), entries.end(),
-                                 [&](const PrefetchEntry& e) { return e.path == QDir::cleanPath(databasePath) && e.sql == sql; });
-    if (it == entries.end())
-        return false;
-    const auto rows = it->rows;
-    entries.erase(it);
-    std::optional<Result> ready = rows->get();
-    if (!ready)
-        return false;
-    *result = std::move(*ready);
-    return true;
+    QVector<ReadAheadList> lists;
+    for (const QString& text : statementTexts)
+        lists.push_back({text, {}});
+    prefetch(databasePath, lists);
+}
+
+std::unique_ptr<Query::ReadAhead> Query::takePrefetched(const QString& databasePath, const QString& sql)
+{
+    auto& lists = prefetched();
+    const auto it = std::find_if(lists.begin(), lists.end(), [&](const std::unique_ptr<ReadAhead>& list) {
+        return list->path() == QDir::cleanPath(databasePath) && list->statement() == sql;
+    });
+    if (it == lists.end())
+        return nullptr;
+    std::unique_ptr<ReadAhead> taken = std::move(*it);
+    lists.erase(it);
+    return taken;
 }
 
 void Query::dropPrefetched(const QString& databasePath)
 {
-    auto& entries = prefetched();
-    // Waits for the workers: their rows may predate the write.
-    for (auto it = entries.begin(); it != entries.end();)
-        it = it->path == QDir::cleanPath(databasePath) ? entries.erase(it) : it + 1;
+    auto& lists = prefetched();
+    // Their rows may predate the write; a dropped worker stops at its next row.
+    lists.erase(std::remove_if(lists.begin(), lists.end(),
+                               [&](const std::unique_ptr<ReadAhead>& list) {
+                                   return list->path() == QDir::cleanPath(databasePath);
+                               }),
+                lists.end());
 }
 
 void Query::close()
@@ -531,6 +708,7 @@ void Query::close()
     if (!m_open)
         return;
     m_open = false;
+    m_readAhead.reset();
     m_snapshot.clear();
     m_lazyBlobs.clear();
     finalizeBlobReaders();
@@ -567,16 +745,16 @@ void Query::setRowInternal(int row, bool eof, bool bof)
 void Query::first()
 {
     throwIfClosed();
-    setRowInternal((m_snapshot.rows == 0) ? -1 : 0, (m_snapshot.rows == 0), true);
+    setRowInternal((knownRowCount() == 0) ? -1 : 0, (knownRowCount() == 0), true);
 }
 
 void Query::next()
 {
     throwIfClosed();
-    if (m_row >= 0 && m_row + 1 < m_snapshot.rows)
+    if (m_row >= 0 && m_row + 1 < knownRowCount())
         setRowInternal(m_row + 1, false, false);
     else
-        setRowInternal(m_row, true, (m_snapshot.rows == 0));
+        setRowInternal(m_row, true, (knownRowCount() == 0));
 }
 
 void Query::prior()
@@ -585,25 +763,25 @@ void Query::prior()
     if (m_row > 0)
         setRowInternal(m_row - 1, false, false);
     else
-        setRowInternal(m_row, (m_snapshot.rows == 0), true);
+        setRowInternal(m_row, (knownRowCount() == 0), true);
 }
 
 void Query::last()
 {
     throwIfClosed();
-    setRowInternal(int(m_snapshot.rows) - 1, (m_snapshot.rows == 0), m_snapshot.rows <= 1);
+    setRowInternal(knownRowCount() - 1, (knownRowCount() == 0), knownRowCount() <= 1);
 }
 
 int Query::recordCount() const
 {
-    return m_open ? int(m_snapshot.rows) : 0;
+    return m_open ? knownRowCount() : 0;
 }
 
 void Query::setCurrentRow(int row)
 {
-    if (!m_open || (m_snapshot.rows == 0))
+    if (!m_open || (knownRowCount() == 0))
         return;
-    row = qBound(0, row, int(m_snapshot.rows) - 1);
+    row = qBound(0, row, knownRowCount() - 1);
     setRowInternal(row, false, false);
 }
 
@@ -613,6 +791,7 @@ bool Query::locate(const QString& field, const QVariant& value)
     const int column = fieldIndex(field);
     if (column < 0)
         throw DbError(QStringLiteral("Поле '%1' не найдено.").arg(field));
+    completeRows();
     for (int r = 0; r < m_snapshot.rows; ++r) {
         if (valuesEqual(valueAt(r, column), value)) {
             setRowInternal(r, false, false);
@@ -627,6 +806,7 @@ void Query::sortRows(int column, bool descending)
     throwIfClosed();
     if (column < 0 || column >= m_fieldNames.size() || m_lazyBlobs.contains(column))
         return;
+    completeRows();
     const int rowCount = m_snapshot.rows;
     QVector<QVariant> keys(rowCount);
     for (int r = 0; r < rowCount; ++r)
@@ -705,7 +885,11 @@ QVariant Query::value(const QString& field) const
 
 QVariant Query::valueAt(int row, int column) const
 {
-    if (!m_open || row < 0 || row >= m_snapshot.rows || column < 0 || column >= m_fieldNames.size())
+    if (!m_open || row < 0 || column < 0 || column >= m_fieldNames.size())
+        return {};
+    if (row >= m_snapshot.rows)
+        completeRowsForReading();
+    if (row >= m_snapshot.rows)
         return {};
     const auto lazy = m_lazyBlobs.constFind(column);
     if (lazy == m_lazyBlobs.constEnd())

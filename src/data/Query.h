@@ -31,6 +31,7 @@ class Query : public QObject {
     Q_OBJECT
 public:
     enum class FieldKind { Integer, Float, Text, Memo, Boolean, DateTime, Binary, Other };
+    class ReadAhead;
 
     explicit Query(Connection& connection, const QString& initialSql = {}, QObject* parent = nullptr);
     ~Query() override;
@@ -93,14 +94,27 @@ public:
     // parameters) runs on a worker thread, on a connection of its own to the file at path. The
     // first query of this process that opens the same text on that file takes the rows
     // ready-made, once; a write through any connection to the file drops them unread.
+    // A list given with a cheap count of its rows (the statement's own count would cost as
+    // much as the statement) opens as soon as its first screen of rows is read: the query
+    // knows how many rows it has, and waits for the rest only when asked for a row, a search
+    // or an order that needs it.
+    struct ReadAheadList {
+        QString statement;
+        QString rowCount; // a statement giving the number of rows; empty: the rows wait for the whole list
+    };
+    static void prefetch(const QString& databasePath, const QVector<ReadAheadList>& lists);
     static void prefetch(const QString& databasePath, const QStringList& statementTexts);
     static void dropPrefetched(const QString& databasePath);
+    // How many rows of the snapshot are in memory: less than recordCount() while the rest of a
+    // list read ahead is still on its way.
+    int rowsInMemory() const { return m_snapshot.rows; }
 
 signals:
     void opened();
     void closed();
     void currentRowChanged(int row);
-    // The snapshot's rows changed places (sortRows); the rows themselves did not change.
+    // The snapshot's rows changed places (sortRows), or their number was put right (a list read
+    // ahead whose count was wrong); the rows already read did not change.
     void reordered();
 
 private:
@@ -147,6 +161,10 @@ private:
     };
     QVariant cell(int row, int column) const;
     Snapshot m_snapshot;
+    // The rest of the rows, while it is being read; any reading that needs it waits for it.
+    std::unique_ptr<ReadAhead> m_readAhead;
+    int m_rowsPromised = 0;           // recordCount() while m_readAhead is set
+    quint64 m_readAheadGeneration = 0; // tells a late notice of an earlier list read ahead
 
 public:
     // What an opened statement gives: its fields and its rows (for the prefetch's workers).
@@ -158,8 +176,15 @@ public:
     };
 
 private:
-    static Result readResult(sqlite3* db, const QString& sql, const std::function<void(sqlite3_stmt*)>& bind);
-    static bool takePrefetched(const QString& databasePath, const QString& sql, Result* result);
+    // Called after every row read; false stops the reading where it is.
+    using RowObserver = std::function<bool(const Result&)>;
+    static Result readResult(sqlite3* db, const QString& sql, const std::function<void(sqlite3_stmt*)>& bind,
+                             const RowObserver& observer = {});
+    static std::unique_ptr<ReadAhead> takePrefetched(const QString& databasePath, const QString& sql);
+    void adopt(Result&& result);
+    int knownRowCount() const;
+    void completeRows();
+    void completeRowsForReading() const { const_cast<Query*>(this)->completeRows(); }
     QHash<int, DeferredBlob> m_lazyBlobs;  // visible column -> how to read it
     // Prepared reads of the deferred columns, kept while the snapshot is open.
     mutable QHash<int, sqlite3_stmt*> m_blobReaders;

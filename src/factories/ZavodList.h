@@ -17,6 +17,8 @@ public:
 
     // The five lines of the list statement, in order.
     static QStringList RefreshZavodListSql();
+    // Its number of rows without reading them: one per factory, as every join is on a key.
+    static QString RefreshZavodListRowCountSql() { return QStringLiteral("SELECT count(*) FROM Zavod"); }
     // Closes the dataset, puts the list statement in, opens it on its first row.
     static void reopen(Query& ADOZavod);
 

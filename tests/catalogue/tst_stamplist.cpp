@@ -7,7 +7,9 @@
 #include "TestCatalogue.h"
 #include "TypeText.h"
 #include "catalogue/ChoiceListFill.h"
+#include "GridGestures.h"
 #include "catalogue/KleimaTab.h"
+#include "catalogue/KleimoDetails.h"
 
 #include <QAbstractItemView>
 #include <QGroupBox>
@@ -34,6 +36,7 @@ private slots:
     void placeFillWithoutAll_data();
     void placeFillWithoutAll();
     void startUpListsEveryCollectionRecord();
+    void longListStartsOnItsFirstScreenAndHoldsEveryRow();
     void filters_data();
     void filters();
     void ownerEntryWithoutSurnameRestrictsNothing();
@@ -286,6 +289,42 @@ void tst_StampList::startUpListsEveryCollectionRecord()
     QCOMPARE(sorted(owners.mid(1)), sorted({QString(), QString(), QStringLiteral("Бергъ"), QStringLiteral("Гучков"),
                                             QStringLiteral("гучков"), QStringLiteral("Шульц")}));
     QCOMPARE(list(QStringLiteral("cbFilterOwner"))->currentIndex(), 0);
+}
+
+// A list longer than a screen opens on its first rows while the rest is read: the grid still
+// has every row, in the list's own order, and the last one clicked shows its stamp.
+void tst_StampList::longListStartsOnItsFirstScreenAndHoldsEveryRow()
+{
+    m_opened.reset();
+    m_program.reset();
+    m_catalogue->exec(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+        "INSERT INTO Kleima (idKleimo, lnkZavod, tText) SELECT 10000 + i, 1, 'Клеймо ' || i FROM n"));
+    // (keys clear of the orphan record's stamp)
+    m_catalogue->exec(QStringLiteral("INSERT INTO ItemsCol (lnkKleimo, tInCol, tDubl) SELECT idKleimo, 1, 0 FROM Kleima "
+                                     "WHERE idKleimo > 10000"));
+    m_program = std::make_unique<Program>(*m_ws, m_catalogue->folder());
+    QVERIFY(m_program->startUp());
+    m_program->showMainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+
+    const int records = kEveryRecord.size() + 3000;
+    const QAbstractItemModel* model = grid()->model();
+    QCOMPARE(model->rowCount(), records);
+    QCOMPARE(data().ADOKleima.currentRow(), 0);
+    QCOMPARE(model->data(model->index(records - 1, 0)).toString(), QStringLiteral("Клеймо 3000"));
+    QCOMPARE(model->data(model->index(kEveryRecord.size(), 0)).toString(), QStringLiteral("Клеймо 1"));
+    QCOMPARE(shownStamps(), sorted(kEveryRecord + [] {
+                 QStringList names;
+                 for (int i = 1; i <= 3000; ++i)
+                     names << QStringLiteral("Клеймо %1").arg(i);
+                 return names;
+             }()));
+
+    grid()->scrollToBottom();
+    GridGestures::clickRow(grid(), records - 1);
+    QCOMPARE(data().ADOKleima.currentRow(), records - 1);
+    QCOMPARE(window()->TabSheet1()->details()->KleimoText->text(), QStringLiteral("Клеймо 3000"));
 }
 
 void tst_StampList::filters_data()

@@ -258,6 +258,83 @@ private slots:
         Query::dropPrefetched(db->path);
     }
 
+    // A list read ahead with a count opens on its first rows; whatever the worker's pace, every
+    // reading gives what a plain opening of the same statement gives.
+    void readAheadListGivesThePlainRowsWhateverIsAsked_data()
+    {
+        QTest::addColumn<QString>("rowCount");
+        QTest::newRow("true count") << "SELECT count(*) FROM ItemsCol";
+        QTest::newRow("count too low") << "SELECT 300";
+        QTest::newRow("count too high") << "SELECT 5000";
+        QTest::newRow("count below one screen") << "SELECT 5";
+        QTest::newRow("count that fails") << "SELECT count(*) FROM NoSuchTable";
+        QTest::newRow("no count") << "";
+    }
+    void readAheadListGivesThePlainRowsWhateverIsAsked()
+    {
+        QFETCH(QString, rowCount);
+        db->exec("WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i+1 FROM n WHERE i<1500) "
+                 "INSERT INTO Kleima (idKleimo,lnkZavod,tText,tPhoto) SELECT i,1,'Клеймо '||i,zeroblob(3000) FROM n");
+        db->exec("INSERT INTO ItemsCol (lnkKleimo,tInCol,tDubl,mComment) SELECT idKleimo,1,0,'№'||idKleimo FROM Kleima "
+                 "WHERE idKleimo>3");
+        const QString sql = "select Kleima.idKleimo, Kleima.tText, Kleima.tPhoto, ItemsCol.mComment from ItemsCol "
+                            "left join Kleima on Kleima.idKleimo=ItemsCol.lnkKleimo where 0=0\r\n";
+        Query plain(db->connection, sql);
+        plain.open();
+        QCOMPARE(plain.recordCount(), 1500);
+        const auto sameAsPlain = [&](Query& q) {
+            for (int r = 0; r < plain.recordCount(); ++r)
+                for (int c = 0; c < plain.fieldCount(); ++c)
+                    QCOMPARE(q.valueAt(r, c), plain.valueAt(r, c));
+            QTRY_COMPARE(q.recordCount(), plain.recordCount()); // a count that lied is put right
+            QCOMPARE(q.rowsInMemory(), q.recordCount());
+        };
+        const auto readAhead = [&] {
+            Query::prefetch(db->path, QVector<Query::ReadAheadList>{{sql, rowCount}});
+            auto q = std::make_unique<Query>(db->connection, sql);
+            q->open();
+            return q;
+        };
+
+        // Row by row, from the first to the last.
+        auto q = readAhead();
+        QVERIFY(q->rowsInMemory() <= q->recordCount());
+        QCOMPARE(q->currentRow(), 0);
+        QCOMPARE(q->value("tText"), QVariant(QString("А")));
+        sameAsPlain(*q);
+        // last() and a value there.
+        q = readAhead();
+        q->last();
+        QTRY_COMPARE(q->recordCount(), 1500);
+        q->last();
+        QCOMPARE(q->value("idKleimo"), QVariant(1500LL));
+        QCOMPARE(q->value("mComment"), QVariant(QString("№1500")));
+        QCOMPARE(q->value("tPhoto").toByteArray(), QByteArray(3000, '\0'));
+        sameAsPlain(*q);
+        // A search and an order over all rows.
+        q = readAhead();
+        QVERIFY(q->locate("tText", "Клеймо 1499"));
+        QCOMPARE(q->currentRow(), 1498);
+        q = readAhead();
+        q->sortRows(0, true);
+        q->first();
+        QCOMPARE(q->value("idKleimo"), QVariant(1500LL));
+        // Closed before the rest came: opens again as a plain query would.
+        q = readAhead();
+        q->close();
+        q->open();
+        sameAsPlain(*q);
+        // Dropped unread by a write, and a write after the opening leaves the opened rows alone.
+        Query::prefetch(db->path, QVector<Query::ReadAheadList>{{sql, rowCount}});
+        Query::dropPrefetched(db->path);
+        q = readAhead();
+        Query write(db->connection, "update Kleima set tText='после' where idKleimo=1500");
+        write.execSql();
+        q->last();
+        QTRY_COMPARE(q->recordCount(), 1500);
+        QCOMPARE(q->valueAt(1499, 1), QVariant(QString("Клеймо 1500")));
+    }
+
     // The snapshot keeps every kind of value exactly, a long text and empty values included.
     void snapshotKeepsValuesExactly()
     {
