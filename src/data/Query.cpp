@@ -144,12 +144,13 @@ qint64 Query::Snapshot::appendBytes(const char* data, qint64 size)
 {
     qint64 length = size;
     if (size >= kLongValue) {
-        bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+        const char* sizeBytes = reinterpret_cast<const char*>(&size);
+        bytes.insert(bytes.end(), sizeBytes, sizeBytes + sizeof size);
         length = kLongValue;
     }
-    const qint64 offset = bytes.size();
+    const qint64 offset = qint64(bytes.size());
     if (data)
-        bytes.append(data, size);
+        bytes.insert(bytes.end(), data, data + size);
     return offset | (length << kLengthShift);
 }
 
@@ -157,10 +158,11 @@ QByteArrayView Query::Snapshot::bytesAt(qint64 packed) const
 {
     const qint64 offset = packed & kOffsetMask;
     qint64 length = packed >> kLengthShift;
+    // Never a null pointer, so an empty value reads as empty, not null, as the engine gives it.
+    const char* base = bytes.empty() ? "" : bytes.data();
     if (length == kLongValue)
-        std::memcpy(&length, bytes.constData() + offset - qint64(sizeof length), sizeof length);
-    // constData() is never null, so an empty value reads as empty, not null, as the engine gives it.
-    return QByteArrayView(bytes.constData() + offset, length);
+        std::memcpy(&length, base + offset - qint64(sizeof length), sizeof length);
+    return QByteArrayView(base + offset, length);
 }
 
 Query::Query(Connection& connection, const QString& initialSql, QObject* parent)
@@ -387,7 +389,8 @@ Query::Result Query::readResult(sqlite3* db, const QString& sql, const std::func
                 CellKind cellKind = CellKind::Null;
                 qint64 value = 0;
                 if (!deferred[size_t(c)]) {
-                    switch (sqlite3_column_type(run.stmt, c)) {
+                    const int type = sqlite3_column_type(run.stmt, c);
+                    switch (type) {
                     case SQLITE_NULL:
                         break;
                     case SQLITE_INTEGER:
@@ -399,7 +402,7 @@ Query::Result Query::readResult(sqlite3* db, const QString& sql, const std::func
                         cellKind = CellKind::Float;
                         break;
                     default: {
-                        const bool text = sqlite3_column_type(run.stmt, c) == SQLITE_TEXT;
+                        const bool text = type == SQLITE_TEXT;
                         const void* data = text ? static_cast<const void*>(sqlite3_column_text(run.stmt, c))
                                                 : sqlite3_column_blob(run.stmt, c);
                         const qint64 size = sqlite3_column_bytes(run.stmt, c);

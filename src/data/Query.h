@@ -154,7 +154,7 @@ private:
         int rows = 0;
         std::vector<CellKind> kinds;
         std::vector<qint64> values;
-        QByteArray bytes;
+        std::vector<char> bytes;
         void clear() { *this = Snapshot(); }
         qint64 appendBytes(const char* data, qint64 size); // the packed place of the copy
         QByteArrayView bytesAt(qint64 packed) const;
