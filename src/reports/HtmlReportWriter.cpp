@@ -1,13 +1,11 @@
 #include "HtmlReportWriter.h"
 
 #include "HtmlText.h"
+#include "PhotoFileWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,6 +33,7 @@ void HtmlReportWriter::begin()
     // A folder that cannot be made (it exists, or its name is taken) is no
     // failure here: the first photo that cannot be written says what is wrong.
     QDir().mkdir(m_photoFolder);
+    m_photos = std::make_unique<PhotoFileWriter>();
 
     // A second attempt gets past a file held for a moment by another program.
     for (int attempt = 0; attempt < 2 && !m_page.isOpen(); ++attempt)
@@ -74,11 +73,15 @@ void HtmlReportWriter::addRow(const HtmlReportRow& row)
     if (m_pending.size() >= kPageChunk)
         flushPage();
 
-    writePhoto(m_photoPrefix + QFile::encodeName(row.idItem) + ".jpg", row.photo);
+    if (!m_photos->write(m_photoPrefix + QFile::encodeName(row.idItem) + ".jpg", row.photo))
+        throw ReportError(m_photos->failure());
 }
 
 void HtmlReportWriter::finish()
 {
+    // The page takes the report's name only once every photograph it links to is written.
+    if (!m_photos->finish())
+        throw ReportError(m_photos->failure());
     m_pending += QByteArrayLiteral("</table></Body>") + kLineEnd;
     flushPage();
     if (!m_page.commit())
@@ -91,24 +94,4 @@ void HtmlReportWriter::flushPage()
     // A failed write shows at commit(), which then keeps the earlier page.
     m_page.write(m_pending);
     m_pending.clear();
-}
-
-void HtmlReportWriter::writePhoto(const QByteArray& name, const QByteArray& bytes)
-{
-    // Plain system calls: tens of thousands of small files, each written whole
-    // at once, so a full disk shows at the write itself.
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    int error = fd < 0 ? errno : 0;
-    for (qsizetype done = 0; error == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n < 0 && errno != EINTR)
-            error = errno;
-    }
-    if (fd >= 0 && ::close(fd) != 0 && error == 0 && errno != EINTR)
-        error = errno;
-    if (error != 0)
-        throw ReportError(QStringLiteral("Не удалось записать фотографию в файл «%1»: %2. Экспорт остановлен.")
-                              .arg(QFile::decodeName(name), qt_error_string(error)));
 }

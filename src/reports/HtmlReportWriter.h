@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
+#include <memory>
 #include <stdexcept>
+
+class PhotoFileWriter;
 
 // A report that cannot be written as asked: the message names the file and the reason.
 class ReportError : public std::runtime_error {
@@ -22,7 +25,8 @@ struct HtmlReportRow {
 };
 
 // Writes the page of a collection report and, beside it, one photo file per
-// row, one row at a time: only the row being written is ever held in memory.
+// row, one row at a time: only the row being written and the few photographs
+// waiting for their files are ever held in memory.
 // The page is written under a temporary name in its folder and takes the
 // report's name only when finished, so a failure or a cancel never leaves a
 // truncated page over an earlier one.
@@ -40,15 +44,16 @@ public:
     // Makes the photo folder (one that exists already is used as it is) and
     // starts the page with its head. Throws ReportError when the page cannot be created.
     void begin();
-    // The row's five lines and its photo file, replacing an earlier one.
-    // Throws ReportError naming the photo file when it cannot be written.
+    // The row's five lines and its photo file, replacing an earlier one; the file is
+    // written on another thread while the next rows are read. Throws ReportError naming
+    // the photo file when this one or an earlier one could not be written.
     void addRow(const HtmlReportRow& row);
-    // The last line; the page then replaces whatever the report path held.
+    // Waits for the photo files, then the last line; the page then replaces whatever the
+    // report path held. Throws ReportError naming a photo file that could not be written.
     void finish();
 
 private:
     void flushPage();
-    void writePhoto(const QByteArray& fileName, const QByteArray& bytes);
 
     QString m_reportPath;
     QString m_secondLine;
@@ -56,4 +61,5 @@ private:
     QByteArray m_photoPrefix; // the folder as the file system spells it, with its separator
     QSaveFile m_page;
     QByteArray m_pending; // page lines not yet handed to the file
+    std::unique_ptr<PhotoFileWriter> m_photos;
 };

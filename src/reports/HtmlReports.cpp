@@ -106,7 +106,7 @@ bool HtmlReports::writeRows(HtmlReportWriter& writer)
         row.lastName = data.GetFieldText(rows, QStringLiteral("tLName"));
         row.firstName = data.GetFieldText(rows, QStringLiteral("tFName"));
         row.middleName = data.GetFieldText(rows, QStringLiteral("tMName"));
-        // Read now, from the catalogue, and let go with the row: one photograph in memory at a time.
+        // Read now, from the catalogue, and let go once its file is written: a few photographs in memory at a time.
         row.photo = data.GetBlobStream(rows, QStringLiteral("tPhoto"));
         writer.addRow(row);
         going = progress->step(++done);

@@ -442,23 +442,29 @@ void tst_HtmlReport::failureStopsWithTheFileNamed_data()
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("failingFile"); // relative to the output folder
     QTest::addColumn<QString>("reportFile");
+    QTest::addColumn<QStringList>("writtenBefore"); // photo files the export wrote before the failure
 
     // The folder's name is taken by a file: no photo can be written.
     QTest::newRow("photo folder name taken") << "PHOTO is a file"
                                              << "PHOTO/1.jpg"
-                                             << "bricksFull.html";
+                                             << "bricksFull.html" << QStringList();
     // Writing the first photograph fails as on a full disk.
     QTest::newRow("disk full") << "PHOTO/1.jpg is /dev/full"
                                << "PHOTO/1.jpg"
-                               << "bricksFull.html";
+                               << "bricksFull.html" << QStringList();
+    // A later one fails: those before it are written, none after it.
+    QTest::newRow("disk full later") << "PHOTO/5.jpg is /dev/full"
+                                     << "PHOTO/5.jpg"
+                                     << "bricksFull.html"
+                                     << QStringList{"PHOTO/1.jpg", "PHOTO/2.jpg", "PHOTO/3.jpg", "PHOTO/4.jpg"};
     // The chosen folder has gone since the dialog.
     QTest::newRow("folder gone") << "nothing"
                                  << "gone/bricksFull.html"
-                                 << "gone/bricksFull.html";
+                                 << "gone/bricksFull.html" << QStringList();
     // Nothing may be created in the chosen folder.
     QTest::newRow("folder not writable") << "read-only folder"
                                          << "bricksFull.html"
-                                         << "bricksFull.html";
+                                         << "bricksFull.html" << QStringList();
 }
 
 void tst_HtmlReport::failureStopsWithTheFileNamed()
@@ -466,6 +472,7 @@ void tst_HtmlReport::failureStopsWithTheFileNamed()
     QFETCH(QString, setup);
     QFETCH(QString, failingFile);
     QFETCH(QString, reportFile);
+    QFETCH(QStringList, writtenBefore);
 
     const QString path = m_out.filePath(reportFile);
     const QByteArray earlier = "<HTML>\r\nthe earlier page\r\n";
@@ -477,15 +484,15 @@ void tst_HtmlReport::failureStopsWithTheFileNamed()
     if (setup == QLatin1String("PHOTO is a file")) {
         QFile file(m_out.filePath(QStringLiteral("PHOTO")));
         QVERIFY(file.open(QIODevice::WriteOnly));
-    } else if (setup == QLatin1String("PHOTO/1.jpg is /dev/full")) {
+    } else if (setup.endsWith(QLatin1String(" is /dev/full"))) {
         QVERIFY(QDir(m_out.path()).mkdir(QStringLiteral("PHOTO")));
-        QVERIFY(QFile::link(QStringLiteral("/dev/full"), m_out.filePath(QStringLiteral("PHOTO/1.jpg"))));
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), m_out.filePath(setup.section(QLatin1Char(' '), 0, 0))));
     } else if (setup == QLatin1String("read-only folder")) {
         if (geteuid() == 0)
             QSKIP("the superuser writes into a read-only folder all the same");
         QVERIFY(QFile::setPermissions(m_out.path(), QFile::ReadOwner | QFile::ExeOwner));
     }
-    const QStringList before = filesUnder(m_out.path());
+    QStringList before = filesUnder(m_out.path());
 
     exportReport(QStringLiteral("mnuExportAll"), path);
     QFile::setPermissions(m_out.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -498,6 +505,8 @@ void tst_HtmlReport::failureStopsWithTheFileNamed()
     // The earlier page and the folder are as they were, but for photos written before the failure.
     if (!reportFile.contains(QLatin1Char('/')))
         QCOMPARE(readAll(path), earlier);
+    before += writtenBefore;
+    before.sort();
     QCOMPARE(filesUnder(m_out.path()), before);
 }
 
