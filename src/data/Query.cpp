@@ -931,6 +931,24 @@ QVariant Query::readLazyBlob(int row, int column) const
     const QVariant key = blob.keyColumn < m_snapshot.columns ? cell(row, blob.keyColumn) : QVariant();
     if (key.isNull())
         return {};
+    // Straight into the array the caller gets: a 12-megapixel photograph would otherwise be
+    // copied into the engine's buffer first. A null value, a number or a row gone since the
+    // snapshot is left to the statement.
+    {
+        sqlite3* db = m_connection.handle();
+        sqlite3_blob* handle = nullptr;
+        if (sqlite3_blob_open(db, "main", blob.table.toUtf8().constData(), blob.column.toUtf8().constData(),
+                              key.toLongLong(), 0, &handle) == SQLITE_OK) {
+            const int size = sqlite3_blob_bytes(handle);
+            QByteArray bytes(size, Qt::Uninitialized);
+            const int rc = size > 0 ? sqlite3_blob_read(handle, bytes.data(), size, 0) : SQLITE_OK;
+            sqlite3_blob_close(handle);
+            if (rc == SQLITE_OK)
+                return QVariant(size > 0 ? bytes : QByteArray(""));
+        } else {
+            sqlite3_blob_close(handle);
+        }
+    }
     sqlite3_stmt* read = blobReader(column, blob);
     // Reset at once after the read, so no read lock outlives it.
     const StatementReset done{read};
