@@ -501,6 +501,9 @@ private:
                             nullptr) == SQLITE_OK) {
             sqlite3_busy_timeout(db, 5000);
             registerTextCollation(db);
+            // A cancel also stops a long step (the factory list sorts all its rows before the first).
+            sqlite3_progress_handler(
+                db, 1000, [](void* self) { return static_cast<ReadAhead*>(self)->m_cancelled ? 1 : 0; }, this);
             try {
                 sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
                 const int promised = m_rowCount.isEmpty() ? -1 : countRows(db);
@@ -531,12 +534,17 @@ private:
             QMetaObject::invokeMethod(m_receiver, std::move(m_whenFinished), Qt::QueuedConnection);
     }
 
+    // -1 when the count cannot be had: the rows then wait for the whole list.
     int countRows(sqlite3* db) const
     {
-        StatementGuard count{prepareSingle(db, m_rowCount)};
-        if (!count.stmt || sqlite3_step(count.stmt) != SQLITE_ROW)
+        try {
+            StatementGuard count{prepareSingle(db, m_rowCount)};
+            if (!count.stmt || sqlite3_step(count.stmt) != SQLITE_ROW)
+                return -1;
+            return int(sqlite3_column_int64(count.stmt, 0));
+        } catch (const DbError&) {
             return -1;
-        return int(sqlite3_column_int64(count.stmt, 0));
+        }
     }
 
     static Result firstRowsOf(const Result& sofar)
@@ -635,23 +643,36 @@ void Query::completeRows()
         return;
     const std::unique_ptr<ReadAhead> ahead = std::move(m_readAhead);
     std::optional<Result> whole = ahead->takeWholeList();
-    // A worker that failed halfway leaves the reading to this connection.
-    adopt(whole ? std::move(*whole) : readResult(m_connection.handle(), ahead->statement(), {}));
-    if (m_snapshot.rows == m_rowsPromised)
+    QString failure;
+    if (!whole) {
+        // A worker that failed halfway leaves the reading to this connection.
+        try {
+            whole = readResult(m_connection.handle(), ahead->statement(), {});
+        } catch (const DbError& error) {
+            failure = error.message();
+        }
+    }
+    // Without the rest, the rows in memory are the list: it never shows rows it cannot give.
+    if (whole)
+        adopt(std::move(*whole));
+    if (m_snapshot.rows == m_rowsPromised && failure.isEmpty())
         return;
     // The count told another number of rows than the list has (a catalogue whose keys are not
-    // unique): the views count again once the reading that came here (a paint, say) is over.
+    // unique), or the rest could not be read: the views count again, and the failure is
+    // reported, once the reading that came here (a paint, say) is over.
     const int previous = m_row;
     m_row = std::min(m_row, m_snapshot.rows - 1);
     m_eof = m_eof || m_snapshot.rows == 0;
     QMetaObject::invokeMethod(
         this,
-        [this, previous] {
+        [this, previous, failure] {
             if (!m_open)
                 return;
             emit reordered();
             if (m_row != previous)
                 emit currentRowChanged(m_row);
+            if (!failure.isEmpty())
+                throw DbError(failure);
         },
         Qt::QueuedConnection);
 }
@@ -670,8 +691,9 @@ std::vector<std::unique_ptr<Query::ReadAhead>>& prefetched()
 void Query::prefetch(const QString& databasePath, const QVector<ReadAheadList>& lists)
 {
     for (const ReadAheadList& list : lists)
-        prefetched().push_back(std::make_unique<ReadAhead>(QDir::cleanPath(databasePath),
-                                                           translateJetSql(list.statement), list.rowCount));
+        prefetched().push_back(std::make_unique<ReadAhead>(
+            QDir::cleanPath(databasePath), translateJetSql(list.statement),
+            list.rowCount.isEmpty() ? QString() : translateJetSql(list.rowCount)));
 }
 
 void Query::prefetch(const QString& databasePath, const QStringList& statementTexts)
@@ -754,6 +776,9 @@ void Query::first()
 void Query::next()
 {
     throwIfClosed();
+    // Past the rows in memory, the count may not be the list's last word.
+    if (m_row + 1 >= m_snapshot.rows)
+        completeRows();
     if (m_row >= 0 && m_row + 1 < knownRowCount())
         setRowInternal(m_row + 1, false, false);
     else
@@ -772,6 +797,7 @@ void Query::prior()
 void Query::last()
 {
     throwIfClosed();
+    completeRows();
     setRowInternal(knownRowCount() - 1, (knownRowCount() == 0), knownRowCount() <= 1);
 }
 
@@ -783,6 +809,10 @@ int Query::recordCount() const
 void Query::setCurrentRow(int row)
 {
     if (!m_open || (knownRowCount() == 0))
+        return;
+    if (row >= m_snapshot.rows)
+        completeRows();
+    if (knownRowCount() == 0)
         return;
     row = qBound(0, row, knownRowCount() - 1);
     setRowInternal(row, false, false);

@@ -302,11 +302,16 @@ private slots:
         QCOMPARE(q->currentRow(), 0);
         QCOMPARE(q->value("tText"), QVariant(QString("А")));
         sameAsPlain(*q);
+        // Stepping through with next() meets every row once, and eof after the last.
+        q = readAhead();
+        int stepped = 0;
+        for (q->first(); !q->eof(); q->next())
+            QCOMPARE(q->value("idKleimo"), plain.valueAt(stepped++, 0));
+        QCOMPARE(stepped, 1500);
         // last() and a value there.
         q = readAhead();
         q->last();
-        QTRY_COMPARE(q->recordCount(), 1500);
-        q->last();
+        QCOMPARE(q->currentRow(), 1499);
         QCOMPARE(q->value("idKleimo"), QVariant(1500LL));
         QCOMPARE(q->value("mComment"), QVariant(QString("№1500")));
         QCOMPARE(q->value("tPhoto").toByteArray(), QByteArray(3000, '\0'));
@@ -333,6 +338,33 @@ private slots:
         q->last();
         QTRY_COMPARE(q->recordCount(), 1500);
         QCOMPARE(q->valueAt(1499, 1), QVariant(QString("Клеймо 1500")));
+    }
+
+    // The rest of a list that cannot be read: the list is what was read, and the failure is
+    // reported from the event loop, not from inside the reading that needed the rest.
+    void readAheadListWhoseRestFails()
+    {
+        db->exec("WITH RECURSIVE n(i) AS (SELECT 4 UNION ALL SELECT i+1 FROM n WHERE i<1500) "
+                 "INSERT INTO Kleima (idKleimo,lnkZavod,tText) SELECT i,1,'Клеймо '||i FROM n");
+        // Fails at its 600th row, on the worker and again on the program's connection.
+        const QString sql = "select idKleimo, CASE WHEN idKleimo > 600 THEN json('нет') ELSE 1 END AS checked "
+                            "from Kleima where 0=0\r\n";
+        Query::prefetch(db->path, QVector<Query::ReadAheadList>{{sql, "SELECT 1500"}});
+        Query q(db->connection, sql);
+        q.open();
+        QCOMPARE(q.recordCount(), 1500);
+        QSignalSpy reordered(&q, &Query::reordered);
+        QCOMPARE(q.valueAt(1000, 0), QVariant());
+        QCOMPARE(q.recordCount(), 256);
+        QCOMPARE(q.valueAt(255, 0), QVariant(256LL));
+        QString reported;
+        try {
+            QCoreApplication::sendPostedEvents(&q, QEvent::MetaCall);
+        } catch (const DbError& failure) {
+            reported = failure.message();
+        }
+        QVERIFY2(reported.contains("JSON"), qPrintable(reported));
+        QCOMPARE(reordered.count(), 1);
     }
 
     // The snapshot keeps every kind of value exactly, a long text and empty values included.
