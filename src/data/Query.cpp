@@ -512,7 +512,7 @@ private:
                     if (!published && promised >= 0 && sofar.rows.rows == kFirstScreenRows) {
                         published = true;
                         const std::lock_guard lock(m_mutex);
-                        m_firstRows = firstRowsOf(sofar);
+                        m_firstRows = sofar; // a copy: the reading goes on in sofar
                         m_promised = promised;
                         m_changed.notify_all();
                     }
@@ -545,16 +545,6 @@ private:
         } catch (const DbError&) {
             return -1;
         }
-    }
-
-    static Result firstRowsOf(const Result& sofar)
-    {
-        Result first;
-        first.names = sofar.names;
-        first.kinds = sofar.kinds;
-        first.lazy = sofar.lazy;
-        first.rows = sofar.rows;
-        return first;
     }
 
     const QString m_path;
