@@ -1,12 +1,11 @@
 // The automatic backup on a large catalogue: how long the user waits for it (the change that
 // starts it goes on at once), the whole copy made on its own thread, and a plain copy of the
 // same file on the same disk, its limit.
+#include "DemoCatalogue.h"
 #include "CatalogueBackup.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -14,16 +13,9 @@ namespace {
 
 constexpr int kStamps = 20000;
 
-const QString& cataloguePath()
+QString cataloguePath()
 {
-    static QTemporaryDir dir;
-    static const QString path = [] {
-        const QString file = dir.filePath(QStringLiteral("kilnmarksdb.mdb"));
-        if (QProcess::execute(QStringLiteral(KLEIMA_DEMO_TOOL), {file, QString::number(kStamps)}) != 0)
-            qFatal("the demo tool failed");
-        return file;
-    }();
-    return path;
+    return demoCataloguePath(kStamps);
 }
 
 void removeBackups(const QString& path)

@@ -1,12 +1,11 @@
 // Speed of the lists on a large catalogue: the stamp list with and without
 // filters, the factory list, and reading one photograph on demand.
+#include "DemoCatalogue.h"
 #include "DataModule.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -30,19 +29,7 @@ QString stampListSql(const QString& where)
 // One catalogue of kStamps stamps for the whole run, made by the demo tool.
 TMyData& catalogue()
 {
-    static QTemporaryDir dir;
-    static TMyData data;
-    static bool ready = false;
-    if (!ready) {
-        const QString path = dir.filePath(QStringLiteral("kilnmarksdb.mdb"));
-        const int rc = QProcess::execute(QStringLiteral(KLEIMA_DEMO_TOOL), {path, QString::number(kStamps)});
-        if (rc != 0)
-            qFatal("the demo tool failed (%d)", rc);
-        data.ADOConnection.setDefaultDatabase(path);
-        data.ADOConnection.open();
-        ready = true;
-    }
-    return data;
+    return demoCatalogue(kStamps);
 }
 
 void openList(benchmark::State& state, const QString& where, const QString& surname)

@@ -3,6 +3,7 @@
 // menu runs it, with the real progress window (offscreen); only the save
 // dialog and the done message are answered here. The goal: the export takes
 // at most 1.3 times as long as the copy, and memory stays flat while it runs.
+#include "DemoCatalogue.h"
 #include "DataModule.h"
 #include "QtWindowSystem.h"
 #include "reports/HtmlReports.h"
@@ -11,7 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -57,10 +58,7 @@ Bench& bench()
     static bool ready = false;
     if (ready)
         return b;
-    const QString path = b.dir.filePath(QStringLiteral("kilnmarksdb.mdb"));
-    if (QProcess::execute(QStringLiteral(KLEIMA_DEMO_TOOL), {path, QString::number(kStamps)}) != 0)
-        qFatal("the demo tool failed");
-    b.data.ADOConnection.setDefaultDatabase(path);
+    b.data.ADOConnection.setDefaultDatabase(demoCataloguePath(kStamps));
     b.data.ADOConnection.open();
 
     b.photos = b.dir.filePath(QStringLiteral("source"));
@@ -196,7 +194,7 @@ void BM_ExportAgainstPlainCopy(benchmark::State& state)
 
     BenchWindows windows;
     windows.setProgressDelay(0);
-    AppContext context(windows, b.dir.path());
+    AppContext context(windows, QFileInfo(demoCataloguePath(kStamps)).path());
     context.MyData = &b.data;
     HtmlReports reports(context);
 

@@ -1,14 +1,13 @@
 // The quick search on a large catalogue, as the tab runs it (the list's statement narrowed by
 // the typed text, opened as a snapshot), against its limit: stepping the same translated
 // statement through the raw SQLite C API.
+#include "DemoCatalogue.h"
 #include "DataModule.h"
 #include "JetTranslator.h"
 #include "TextCollation.h"
 #include "catalogue/StampListSql.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -19,18 +18,7 @@ const QString kTyped = QStringLiteral("баж"); // a surname's start, as a user
 
 TMyData& catalogue()
 {
-    static QTemporaryDir dir;
-    static TMyData data;
-    static bool ready = false;
-    if (!ready) {
-        const QString path = dir.filePath(QStringLiteral("kilnmarksdb.mdb"));
-        if (QProcess::execute(QStringLiteral(KLEIMA_DEMO_TOOL), {path, QString::number(kStamps)}) != 0)
-            qFatal("the demo tool failed");
-        data.ADOConnection.setDefaultDatabase(path);
-        data.ADOConnection.open();
-        ready = true;
-    }
-    return data;
+    return demoCatalogue(kStamps);
 }
 
 StampListSql::Statement searchStatement()

@@ -686,14 +686,6 @@ void Query::prefetch(const QString& databasePath, const QVector<ReadAheadList>& 
             list.rowCount.isEmpty() ? QString() : translateJetSql(list.rowCount)));
 }
 
-void Query::prefetch(const QString& databasePath, const QStringList& statementTexts)
-{
-    QVector<ReadAheadList> lists;
-    for (const QString& text : statementTexts)
-        lists.push_back({text, {}});
-    prefetch(databasePath, lists);
-}
-
 std::unique_ptr<Query::ReadAhead> Query::takePrefetched(const QString& databasePath, const QString& sql)
 {
     auto& lists = prefetched();

@@ -103,7 +103,6 @@ public:
         QString rowCount; // a statement giving the number of rows; empty: the rows wait for the whole list
     };
     static void prefetch(const QString& databasePath, const QVector<ReadAheadList>& lists);
-    static void prefetch(const QString& databasePath, const QStringList& statementTexts);
     static void dropPrefetched(const QString& databasePath);
     // How many rows of the snapshot are in memory: less than recordCount() while the rest of a
     // list read ahead is still on its way.

@@ -233,7 +233,7 @@ private slots:
     void prefetchedRowsAreTheFilesUntilAWrite()
     {
         const QString sql = "select idKleimo, tText from Kleima order by idKleimo\r\n";
-        Query::prefetch(db->path, {sql});
+        Query::prefetch(db->path, QVector<Query::ReadAheadList>{{sql, {}}});
         Query first(db->connection, sql);
         first.open();
         QCOMPARE(first.recordCount(), 3);
@@ -241,7 +241,7 @@ private slots:
         QCOMPARE(first.value("tText"), QVariant(QString("В")));
         QCOMPARE(first.fieldName(0), QString("idKleimo"));
 
-        Query::prefetch(db->path, {sql});
+        Query::prefetch(db->path, QVector<Query::ReadAheadList>{{sql, {}}});
         Query write(db->connection, "update Kleima set tText='Г' where idKleimo=3");
         write.execSql();
         Query after(db->connection, sql);
@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(after.value("tText"), QVariant(QString("Г")));
 
         // A statement with parameters never takes rows read ahead for another text.
-        Query::prefetch(db->path, {"select tText from Kleima where idKleimo=1\r\n"});
+        Query::prefetch(db->path, QVector<Query::ReadAheadList>{{"select tText from Kleima where idKleimo=1\r\n", {}}});
         Query bound(db->connection, "select tText from Kleima where idKleimo=:ID");
         bound.setParameter("ID", 2);
         bound.open();

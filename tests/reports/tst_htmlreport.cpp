@@ -87,6 +87,14 @@ QByteArray expectedPage(const QString& name)
 }
 
 // Everything in a folder and below it, relative paths, sorted.
+// A page an earlier export left under the report's name.
+const QByteArray kEarlierPage = "<HTML>\r\nthe earlier page\r\n";
+bool writeEarlierPage(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(kEarlierPage) == kEarlierPage.size();
+}
+
 QStringList filesUnder(const QString& folder)
 {
     QStringList found;
@@ -395,11 +403,8 @@ void tst_HtmlReport::overwritesAnEarlierExport()
 void tst_HtmlReport::pageReplacesTheEarlierOneOnlyWhenComplete()
 {
     const QString path = m_out.filePath(QStringLiteral("bricksFull.html"));
-    const QByteArray earlier = "<HTML>\r\nthe earlier page\r\n";
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(earlier);
-    file.close();
+    const QByteArray earlier = kEarlierPage;
+    QVERIFY(writeEarlierPage(path));
 
     // While the rows are written the earlier page stays whole under its name.
     QList<bool> earlierKept;
@@ -415,11 +420,8 @@ void tst_HtmlReport::pageReplacesTheEarlierOneOnlyWhenComplete()
 void tst_HtmlReport::cancelLeavesTheEarlierPage()
 {
     const QString path = m_out.filePath(QStringLiteral("bricksFull.html"));
-    const QByteArray earlier = "<HTML>\r\nthe earlier page\r\n";
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(earlier);
-    file.close();
+    const QByteArray earlier = kEarlierPage;
+    QVERIFY(writeEarlierPage(path));
 
     // "Отменить" after the third record.
     m_ws->queueProgress([](int done) { return done < 3; });
@@ -475,12 +477,9 @@ void tst_HtmlReport::failureStopsWithTheFileNamed()
     QFETCH(QStringList, writtenBefore);
 
     const QString path = m_out.filePath(reportFile);
-    const QByteArray earlier = "<HTML>\r\nthe earlier page\r\n";
-    if (!reportFile.contains(QLatin1Char('/'))) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(earlier);
-    }
+    const QByteArray earlier = kEarlierPage;
+    if (!reportFile.contains(QLatin1Char('/')))
+        QVERIFY(writeEarlierPage(path));
     if (setup == QLatin1String("PHOTO is a file")) {
         QFile file(m_out.filePath(QStringLiteral("PHOTO")));
         QVERIFY(file.open(QIODevice::WriteOnly));
